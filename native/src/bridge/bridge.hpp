@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/platform.hpp"
+#include "shell/page_call.hpp"
+
+namespace morva::bridge {
+
+// The host side of the command channel: checks each call's invoke key, turns it into a page
+// call for the router and carries the one reply back by the path the call came by.
+class Bridge {
+ public:
+  using Route = std::function<void(PageCall)>;
+  using FindPage = std::function<std::shared_ptr<platform::Page>(const std::string& label)>;
+
+  Bridge(std::string invoke_key, platform::MainLoop& loop, Route route, FindPage find_page);
+
+  // A request of the `ipc` scheme from the page labelled `page_label`.
+  void handle_scheme_request(const std::string& page_label, platform::SchemeRequest request,
+                             std::shared_ptr<platform::Responder> responder);
+  // A text message posted by the page labelled `page_label`.
+  void handle_message(const std::string& page_label, std::string text);
+
+ private:
+  std::string invoke_key_;
+  platform::MainLoop& loop_;
+  Route route_;
+  FindPage find_page_;
+};
+
+}  // namespace morva::bridge

@@ -1,0 +1,44 @@
+#include "lib.hpp"
+
+#include <cstdlib>
+
+#include "greet.hpp"
+#include "manifest/app_manifest.hpp"
+#include "platform/platform.hpp"
+#include "shell/app.hpp"
+#include "shell/builder.hpp"
+#include "shell/fatal.hpp"
+#include "shell/manifest_thread.hpp"
+#include "shell/names.hpp"
+
+namespace morva {
+
+void run() {
+  // 1. The builder, with this run's invoke key.
+  auto builder = AppBuilder::create(system_random);
+  if (!builder) fatal(builder.error());
+
+  // 2. The link-opening service.
+  builder->register_service(std::make_unique<DecliningService>("opener"));
+
+  // 3. The program's own commands in place of the declining handler.
+  builder->set_command_handler(program_commands);
+
+  // 4. The manifest, on its own thread with a large stack.
+  auto manifest = build_on_manifest_thread([] { return build_manifest(embedded_bundle()); });
+  if (!manifest) fatal(manifest.error().message);
+
+  // 5. The shell.
+  const std::string error_prefix =
+      "error while running " + std::string(names::kShellWord) + " application: ";
+  auto platform = platform::make_gtk_platform(manifest->settings.app_identifier);
+  if (!platform) fatal(error_prefix + "the event loop could not be created");
+  auto app = App::build(std::move(*builder), std::move(*manifest), *platform);
+  if (!app) fatal(error_prefix + app.error());
+
+  // 6. The loop; windows appear when it reports Ready.
+  const int status = platform->run(**app);
+  std::exit(status);
+}
+
+}  // namespace morva

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "manifest/asset_bundle.hpp"
+#include "manifest/package_identity.hpp"
+#include "manifest/permission_table.hpp"
+#include "manifest/settings.hpp"
+
+namespace morva {
+
+// Morva's description of itself, fixed at build time, built once at start-up and read-only after.
+struct AppManifest {
+  AppSettings settings;
+  PackageIdentity identity;
+  std::optional<WindowIcon> app_icon;  // none: nothing sets the application icon at run time
+  WindowIcon default_window_icon;
+  std::shared_ptr<PermissionTable> permissions;  // shared: its scope cache is locked inside
+  const AssetBundle* assets = nullptr;
+  // The public API script and the link-opening service's addition to it.
+  std::string public_api_script;
+  std::string opener_api_script;
+};
+
+// Builds the manifest around a ready-made bundle. Fails only when the version text or a window
+// pattern of the permission table does not parse.
+std::expected<AppManifest, std::string> build_manifest(const AssetBundle& assets);
+
+// The 32 x 32 RGBA window icon decoded from icons/32x32.png when the program was built.
+WindowIcon default_window_icon();
+
+}  // namespace morva

@@ -1,0 +1,108 @@
+#pragma once
+
+// The seam between Morva's core and the desktop platform. The core only ever sees these
+// interfaces; the GTK 4 / WebKitGTK backend in platform/gtk/ is their one real implementation
+// and native/tests/ holds the test doubles.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "manifest/package_identity.hpp"
+#include "manifest/settings.hpp"
+#include "shell/page_call.hpp"
+
+namespace morva::platform {
+
+// A request to one of Morva's URL schemes.
+struct SchemeRequest {
+  std::string method;
+  std::string uri;
+  Headers headers;
+  Bytes body;
+};
+
+struct Response {
+  int status = 200;
+  Headers headers;
+  Bytes body;
+  bool operator==(const Response&) const = default;
+};
+
+// Answers one scheme request. May be called from any thread, exactly once; the backend finishes
+// the request on the main thread.
+class Responder {
+ public:
+  virtual ~Responder() = default;
+  virtual void respond(Response response) = 0;
+};
+
+// A web view in a window. Main thread only.
+class Page {
+ public:
+  virtual ~Page() = default;
+  virtual const std::string& label() const = 0;
+  virtual const std::string& window_label() const = 0;
+  // The address the web view reports for the page now.
+  virtual std::string url() const = 0;
+  virtual void evaluate_script(const std::string& script) = 0;
+  virtual void reload() = 0;
+};
+
+// Runs work on the main loop. post() may be called from any thread and wakes the loop.
+class MainLoop {
+ public:
+  virtual ~MainLoop() = default;
+  virtual void post(std::function<void()> work) = 0;
+};
+
+// What the core wires into every web view it asks for.
+struct PageHooks {
+  // Installed at document start in the main frame, in this order, for every page loaded.
+  std::vector<std::string> scripts;
+  // The private scheme's handler (embedded files).
+  std::function<void(SchemeRequest, std::shared_ptr<Responder>)> on_asset_request;
+  // The command channel's scheme handler.
+  std::function<void(SchemeRequest, std::shared_ptr<Responder>)> on_ipc_request;
+  // The command channel's message handler: the text a page posted.
+  std::function<void(std::string)> on_ipc_message;
+};
+
+struct WindowSpec {
+  const WindowSettings* settings = nullptr;
+  std::string start_url;  // absolute
+  std::string app_identifier;
+  WindowIcon icon;
+  PageHooks hooks;
+};
+
+// What the loop tells the core.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  // The platform finished launching.
+  virtual void on_ready() = 0;
+  // The user asked to close a window. Return true to keep it open.
+  virtual bool on_close_requested(const std::string& window_label) = 0;
+  // A window is gone.
+  virtual void on_window_destroyed(const std::string& window_label) = 0;
+  // The platform is about to terminate (Quit), or the loop is ending after an exit request.
+  virtual void on_exit() = 0;
+};
+
+class Platform : public MainLoop {
+ public:
+  // Runs the event loop on the calling (main) thread until exit() or a terminate; returns the
+  // exit status.
+  virtual int run(EventSink& sink) = 0;
+  virtual std::expected<std::shared_ptr<Page>, std::string> create_window(const WindowSpec& spec) = 0;
+  // Stops the loop; run() then returns `status` after the sink's on_exit.
+  virtual void exit(int status) = 0;
+};
+
+// The GTK 4 / WebKitGTK backend.
+std::unique_ptr<Platform> make_gtk_platform(const std::string& app_identifier);
+
+}  // namespace morva::platform

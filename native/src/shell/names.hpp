@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+
+// Names the page side and the host side must agree on. They live in one place so that the page
+// scripts, the bridge and the router cannot drift apart.
+namespace morva::names {
+
+// The word that names the shell inside diagnostics and error texts.
+inline constexpr std::string_view kShellWord = "Morva";
+
+// The private scheme that serves the embedded web files, and its one host.
+inline constexpr std::string_view kPrivateScheme = "morva";
+inline constexpr std::string_view kPrivateHost = "localhost";
+inline constexpr std::string_view kPrivateOrigin = "morva://localhost";
+
+// The command channel's scheme and message handler.
+inline constexpr std::string_view kIpcScheme = "ipc";
+
+// The shell's internal command that fetches large channel payloads.
+inline constexpr std::string_view kFetchChannelDataCommand = "plugin:__MORVA_CHANNEL__|fetch";
+
+// Bridge headers.
+inline constexpr std::string_view kInvokeKeyHeader = "Morva-Invoke-Key";
+inline constexpr std::string_view kCallbackHeader = "Morva-Callback";
+inline constexpr std::string_view kErrorHeader = "Morva-Error";
+inline constexpr std::string_view kResponseHeader = "Morva-Response";
+
+// Page globals.
+inline constexpr std::string_view kBridgeObject = "__MORVA_INTERNALS__";
+inline constexpr std::string_view kPublicApiObject = "__MORVA__";
+inline constexpr std::string_view kWindowFlag = "isMorva";
+
+}  // namespace morva::names

@@ -1,0 +1,55 @@
+#include "shell/page_call.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace morva {
+
+void ReplyChannel::ok(const nlohmann::json& value) {
+  std::string text;
+  try {
+    text = value.dump();
+  } catch (const nlohmann::json::exception& e) {
+    fail(e.what());
+    return;
+  }
+  ok_json_text(std::move(text));
+}
+
+void ReplyChannel::ok_json_text(std::string json_text) {
+  deliver(Reply{Reply::Kind::kJson, std::move(json_text), {}});
+}
+
+void ReplyChannel::ok_bytes(Bytes bytes) { deliver(Reply{Reply::Kind::kBytes, {}, std::move(bytes)}); }
+
+void ReplyChannel::fail_value(const nlohmann::json& error) {
+  std::string text;
+  try {
+    text = error.dump();
+  } catch (const nlohmann::json::exception& e) {
+    text = nlohmann::json(std::string(e.what())).dump();
+  }
+  deliver(Reply{Reply::Kind::kError, std::move(text), {}});
+}
+
+bool ReplyChannel::answered() const {
+  std::lock_guard lock(mutex_);
+  return answered_;
+}
+
+void ReplyChannel::deliver(Reply reply) {
+  Sink sink;
+  {
+    std::lock_guard lock(mutex_);
+    if (answered_) {
+      std::fputs("Morva: a page call was answered twice\n", stderr);
+      std::abort();
+    }
+    answered_ = true;
+    sink = std::move(sink_);
+  }
+  // The transport runs outside the lock: it may post to the main loop or write a response.
+  if (sink) sink(std::move(reply));
+}
+
+}  // namespace morva

@@ -1,0 +1,97 @@
+#pragma once
+
+// Test doubles for the platform seam: a loop that runs posted work when told to, pages that
+// record the scripts evaluated in them, and a responder that keeps its one response.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace morva::testing {
+
+class FakePage final : public platform::Page {
+ public:
+  FakePage(std::string label, platform::PageHooks hooks, std::string url = "")
+      : label_(std::move(label)), hooks(std::move(hooks)), current_url(std::move(url)) {}
+  const std::string& label() const override { return label_; }
+  const std::string& window_label() const override { return label_; }
+  std::string url() const override { return current_url; }
+  void evaluate_script(const std::string& script) override { evaluated.push_back(script); }
+  void reload() override { ++reloads; }
+
+  std::string label_;
+  platform::PageHooks hooks;
+  std::string current_url;
+  std::vector<std::string> evaluated;
+  int reloads = 0;
+};
+
+class FakeResponder final : public platform::Responder {
+ public:
+  void respond(platform::Response r) override {
+    std::lock_guard lock(mutex);
+    ++count;
+    response = std::move(r);
+  }
+  std::optional<platform::Response> get() {
+    std::lock_guard lock(mutex);
+    return response;
+  }
+  std::mutex mutex;
+  int count = 0;
+  std::optional<platform::Response> response;
+};
+
+class FakePlatform final : public platform::Platform {
+ public:
+  void post(std::function<void()> work) override {
+    std::lock_guard lock(mutex);
+    posted.push_back(std::move(work));
+  }
+  // Runs posted work until none is left.
+  void drain() {
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::lock_guard lock(mutex);
+        if (posted.empty()) return;
+        work = std::move(posted.front());
+        posted.pop_front();
+      }
+      work();
+    }
+  }
+  int run(platform::EventSink& sink) override {
+    sink.on_ready();
+    sink.on_exit();
+    return exit_status.value_or(0);
+  }
+  std::expected<std::shared_ptr<platform::Page>, std::string> create_window(
+      const platform::WindowSpec& spec) override {
+    created.push_back(spec.settings->label);
+    specs.push_back(spec);
+    if (fail_window_creation) return std::unexpected(std::string("the window system said no"));
+    auto page = std::make_shared<FakePage>(spec.settings->label, spec.hooks, spec.start_url);
+    pages.push_back(page);
+    return page;
+  }
+  void exit(int status) override {
+    if (!exit_status) exit_status = status;
+  }
+
+  std::mutex mutex;
+  std::deque<std::function<void()>> posted;
+  std::vector<std::string> created;
+  std::vector<platform::WindowSpec> specs;
+  std::vector<std::shared_ptr<FakePage>> pages;
+  std::optional<int> exit_status;
+  bool fail_window_creation = false;
+};
+
+}  // namespace morva::testing
