@@ -1,5 +1,7 @@
 #include "manifest/app_manifest.hpp"
 
+#include "bridge/page_scripts.hpp"
+
 namespace morva {
 
 std::expected<AppManifest, std::string> build_manifest(const AssetBundle& assets) {
@@ -22,6 +24,7 @@ std::expected<AppManifest, std::string> build_manifest(const AssetBundle& assets
 
   m.default_window_icon = default_window_icon();
   m.assets = &assets;
+  m.public_api_script = bridge::public_api_script();
   return m;
 }
 
