@@ -286,6 +286,13 @@ class GtkPlatform final : public Platform {
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), record);
     g_signal_connect(window, "realize", G_CALLBACK(on_realize), record);
 
+    // A navigation that fails leaves the page that was showing (the loading screen) in place
+    // instead of WebKit's own error page.
+    g_signal_connect(view, "load-failed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*) -> gboolean {
+                       return TRUE;
+                     }),
+                     nullptr);
     webkit_web_view_load_uri(view, spec.start_url.c_str());
     if (s.maximized) gtk_window_maximize(GTK_WINDOW(window));
     if (s.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));

@@ -1,0 +1,346 @@
+"""End-to-end harness: a virtual display, a stand-in chat server on 127.0.0.1 and the real
+Morva binary in a real window. Python standard library only."""
+
+import ctypes
+import ctypes.util
+import http.server
+import json
+import os
+import shutil
+import signal
+import socketserver
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+# Fixed at build time: the e2e variants of the app are built with this chat address.
+CHAT_PORT = int(os.environ.get("MORVA_E2E_PORT", "47813"))
+CHAT_URL = f"http://127.0.0.1:{CHAT_PORT}/chat.html"
+
+
+def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Display:
+    """An Xvfb server of its own, so tests never touch a real desktop."""
+
+    def __init__(self, width=1600, height=1000):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+
+    def env(self):
+        return {"DISPLAY": self.name}
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+class ChatServer:
+    """The stand-in for the hosted chat: serves pages and collects what they report."""
+
+    def __init__(self, port=CHAT_PORT, pages=None):
+        self.pages = dict(pages or {})
+        self.reports = []
+        self.requests = []
+        self.lock = threading.Condition()
+        self.hold = threading.Event()
+        self.hold.set()  # set: pages are served at once
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def _cors(self):
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Access-Control-Allow-Headers", "*")
+
+            def do_OPTIONS(self):
+                self.send_response(204)
+                self._cors()
+                self.end_headers()
+
+            def do_GET(self):
+                path = self.path.split("?")[0]
+                with server.lock:
+                    server.requests.append(path)
+                    server.lock.notify_all()
+                server.hold.wait()
+                body = server.pages.get(path)
+                if body is None:
+                    self.send_response(404)
+                    self.end_headers()
+                    return
+                if isinstance(body, str):
+                    body = body.encode()
+                self.send_response(200)
+                ctype = "text/javascript" if path.endswith(".js") else "text/html; charset=utf-8"
+                self.send_header("Content-Type", ctype)
+                self.send_header("Cache-Control", "no-store")
+                self.send_header("Content-Length", str(len(body)))
+                self._cors()
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                data = self.rfile.read(length)
+                try:
+                    report = json.loads(data)
+                except ValueError:
+                    report = {"raw": data.decode(errors="replace")}
+                with server.lock:
+                    server.reports.append(report)
+                    server.lock.notify_all()
+                self.send_response(204)
+                self._cors()
+                self.end_headers()
+
+        class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+            daemon_threads = True
+            allow_reuse_address = True
+
+        self.httpd = Server(("127.0.0.1", port), Handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def wait_report(self, predicate=lambda r: True, timeout=30.0):
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while True:
+                for r in self.reports:
+                    if predicate(r):
+                        return r
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise TimeoutError(f"no matching report; got {self.reports!r}")
+                self.lock.wait(left)
+
+    def wait_request(self, path, timeout=30.0):
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while path not in self.requests:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise TimeoutError(f"{path} was never requested; got {self.requests!r}")
+                self.lock.wait(left)
+
+    def close(self):
+        self.hold.set()
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def _x11():
+    lib = ctypes.util.find_library("X11")
+    x = ctypes.CDLL(lib)
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                             ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class App:
+    """One run of a Morva binary with its own HOME and XDG folders."""
+
+    def __init__(self, binary, display, home=None):
+        self.binary = str(binary)
+        self.display = display
+        self.own_home = home is None
+        self.home = Path(home or tempfile.mkdtemp(prefix="morva-e2e-"))
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "DBUS_", "WAYLAND", "GNOME", "KDE"))}
+        env.update(display.env())
+        env.update({
+            "HOME": str(self.home),
+            "XDG_DATA_HOME": str(self.home / "data"),
+            "XDG_CONFIG_HOME": str(self.home / "config"),
+            "XDG_CACHE_HOME": str(self.home / "cache"),
+            "XDG_RUNTIME_DIR": str(self.home / "run"),
+            "NO_AT_BRIDGE": "1",
+            "GDK_BACKEND": "x11",
+        })
+        (self.home / "run").mkdir(mode=0o700, parents=True, exist_ok=True)
+        self.env = env
+        self.stderr_path = self.home / "stderr.txt"
+        self._stderr = open(self.stderr_path, "wb")
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen([self.binary], env=env, stdout=subprocess.DEVNULL,
+                                     stderr=self._stderr, start_new_session=True)
+        self.window = None
+
+    def x(self, *args, check=True):
+        out = subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=30)
+        if check and out.returncode != 0:
+            raise RuntimeError(f"{args[0]} failed: {out.stderr}")
+        return out.stdout
+
+    def wait_window(self, title="Morva", timeout=20.0):
+        """The id of the mapped top-level window with this title."""
+
+        def find():
+            if self.proc.poll() is not None:
+                raise RuntimeError(f"app exited with {self.proc.returncode}: {self.stderr()}")
+            ids = self.x("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid),
+                         "--name", f"^{title}$", check=False).split()
+            return ids[0] if ids else None
+
+        self.window = wait_for(find, timeout, what=f"window {title!r}")
+        return self.window
+
+    def top_level_windows(self):
+        """Visible windows of this process that a person could see (GTK's 1x1 helpers aside)."""
+        ids = self.x("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid),
+                     "--name", ".+", check=False).split()
+        seen = []
+        for wid in ids:
+            info = self.x("xwininfo", "-id", wid, check=False)
+            if ("Map State: IsViewable" in info and "Width: 1\n" not in info
+                    and "(the root window)" not in info):
+                seen.append(wid)
+        return seen
+
+    def title(self):
+        return self.x("xdotool", "getwindowname", self.window).strip()
+
+    def geometry(self):
+        info = self.x("xwininfo", "-id", self.window)
+        fields = {}
+        for line in info.splitlines():
+            if ":" in line:
+                k, v = line.split(":", 1)
+                fields[k.strip()] = v.strip()
+        return int(fields["Width"]), int(fields["Height"])
+
+    def key(self, *keys):
+        self.x("xdotool", "windowfocus", "--sync", self.window)
+        self.x("xdotool", "key", "--clearmodifiers", *keys)
+
+    def click(self, x, y):
+        self.x("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
+
+    def close_window(self):
+        """What the window's close button does: WM_DELETE_WINDOW."""
+        x = _x11()
+        dpy = x.XOpenDisplay(self.display.name.encode())
+        protocols = x.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        delete = x.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        ev = _XEvent()
+        ev.xclient.type = 33  # ClientMessage
+        ev.xclient.window = int(self.window)
+        ev.xclient.message_type = protocols
+        ev.xclient.format = 32
+        ev.xclient.data[0] = delete
+        ev.xclient.data[1] = 0  # CurrentTime
+        x.XSendEvent(dpy, int(self.window), 0, 0, ctypes.byref(ev))
+        x.XFlush(dpy)
+        x.XCloseDisplay(dpy)
+
+    def screenshot(self, path):
+        self.x("import", "-silent", "-window", self.window, str(path))
+        return path
+
+    def pixels(self):
+        """The window's pixels as (width, height, bytes in RGB order)."""
+        w, h = self.geometry()
+        raw = subprocess.run(["import", "-silent", "-window", self.window, "-depth", "8", "rgb:-"],
+                             env=self.env, capture_output=True, timeout=30, check=True).stdout
+        return w, h, raw
+
+    def wait_exit(self, timeout=20.0):
+        return self.proc.wait(timeout=timeout)
+
+    def stderr(self):
+        self._stderr.flush()
+        return self.stderr_path.read_text(errors="replace")
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGTERM)
+                self.proc.wait(timeout=10)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        self._stderr.close()
+        if self.own_home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+
+def pixel(width, raw, x, y):
+    i = (y * width + x) * 3
+    return tuple(raw[i:i + 3])
+
+
+def binary(name):
+    """A built variant of the app; the build tree is given by ctest."""
+    bindir = os.environ.get("MORVA_E2E_BIN_DIR")
+    if not bindir:
+        raise unittest.SkipTest("MORVA_E2E_BIN_DIR is not set (run through ctest)")
+    path = Path(bindir) / name
+    if not path.exists():
+        raise FileNotFoundError(f"{path} was not built")
+    return path
+
+
+class E2ETestCase(unittest.TestCase):
+    """A display and a stand-in chat server per test class; a fresh app per test."""
+
+    binary_name = "morva_e2e"
+    pages = {}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+        cls.server = None
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def setUp(self):
+        self.server = ChatServer(pages=self.pages)
+        self.addCleanup(self.server.close)
+
+    def start_app(self, **kw):
+        app = App(binary(self.binary_name), self.display, **kw)
+        self.addCleanup(app.close)
+        return app
