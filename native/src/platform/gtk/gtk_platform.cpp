@@ -2,10 +2,12 @@
 // between WebKit and the core's hooks and decides nothing itself.
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -191,6 +193,92 @@ void set_x11_icon(GtkWindow* window, const WindowIcon& icon) {
                   static_cast<int>(data.size()));
 }
 
+// Light or dark: a desktop publishes its choice through the settings portal; GTK 4.8 does not
+// read it by itself, and WebKit's prefers-color-scheme follows GTK's dark-theme preference.
+void apply_color_scheme(GVariant* value) {
+  while (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+    GVariant* inner = g_variant_get_variant(value);
+    g_variant_unref(value);
+    value = inner;
+  }
+  if (value == nullptr) return;
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
+    // 0: no preference, 1: prefer dark, 2: prefer light.
+    const gboolean dark = g_variant_get_uint32(value) == 1;
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+  }
+  g_variant_unref(value);
+}
+
+void follow_system_color_scheme() {
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, +[](GObject*, GAsyncResult* result, gpointer) {
+    GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+    if (bus == nullptr) return;  // no session bus: keep GTK's own default
+    g_dbus_connection_call(
+        bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+        "org.freedesktop.portal.Settings", "Read",
+        g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
+        +[](GObject* source, GAsyncResult* res, gpointer) {
+          GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, nullptr);
+          if (reply == nullptr) return;
+          GVariant* value = nullptr;
+          g_variant_get(reply, "(v)", &value);
+          apply_color_scheme(value);
+          g_variant_unref(reply);
+        },
+        nullptr);
+    g_dbus_connection_signal_subscribe(
+        bus, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings", "SettingChanged",
+        "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE,
+        +[](GDBusConnection*, const char*, const char*, const char*, const char*,
+            GVariant* parameters, gpointer) {
+          const char* ns = nullptr;
+          const char* key = nullptr;
+          GVariant* value = nullptr;
+          g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
+          if (g_strcmp0(key, "color-scheme") == 0) {
+            apply_color_scheme(value);
+          } else {
+            g_variant_unref(value);
+          }
+        },
+        nullptr, nullptr);
+    // The connection stays open for the life of the process to hear changes.
+  }, nullptr);
+}
+
+// GTK 4 has no call to place a window. A window with no position of its own opens centred on
+// its monitor: on X11 the position is set before the first map, which window managers honour
+// as the program's placement (and which is all there is without one).
+void center_x11_window(GtkWindow* window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return;
+  GdkDisplay* display = gdk_surface_get_display(surface);
+  GListModel* monitors = gdk_display_get_monitors(display);
+  if (g_list_model_get_n_items(monitors) == 0) return;
+  auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  g_object_unref(monitor);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_default_size(window, &width, &height);
+  const int scale = gdk_surface_get_scale_factor(surface);
+  const int x = area.x + std::max(0, (area.width - width) / 2);
+  const int y = area.y + std::max(0, (area.height - height) / 2);
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  const Window xid = gdk_x11_surface_get_xid(surface);
+  XSizeHints hints{};
+  long supplied = 0;
+  XGetWMNormalHints(xdisplay, xid, &hints, &supplied);
+  hints.flags |= PPosition;
+  hints.x = x * scale;
+  hints.y = y * scale;
+  XSetWMNormalHints(xdisplay, xid, &hints);
+  XMoveWindow(xdisplay, xid, x * scale, y * scale);
+}
+
 class GtkPlatform final : public Platform {
  public:
   explicit GtkPlatform(const std::string& app_identifier) : app_identifier_(app_identifier) {
@@ -228,6 +316,13 @@ class GtkPlatform final : public Platform {
     prepare_web_context();
     const WindowSettings& s = *spec.settings;
     auto page = std::make_shared<GtkPage>(s.label, spec.hooks);
+    if (s.theme) {
+      g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                   *s.theme == Theme::kDark, nullptr);
+    } else if (!following_theme_) {
+      following_theme_ = true;
+      follow_system_color_scheme();
+    }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     for (const auto& script : spec.hooks.scripts) {
@@ -279,7 +374,9 @@ class GtkPlatform final : public Platform {
     gtk_box_append(GTK_BOX(box), GTK_WIDGET(view));
     gtk_window_set_child(GTK_WINDOW(window), box);
 
-    auto* record = new WindowRecord{this, s.label, spec.icon};
+    // No position of its own: centred when created (`center` only asks for it again).
+    const bool place_centred = !s.x || !s.y || s.center;
+    auto* record = new WindowRecord{this, s.label, spec.icon, place_centred};
     g_signal_connect_data(window, "close-request", G_CALLBACK(on_close_request), record,
                           [](gpointer r, GClosure*) { delete static_cast<WindowRecord*>(r); },
                           GConnectFlags{});
@@ -313,6 +410,7 @@ class GtkPlatform final : public Platform {
     GtkPlatform* platform;
     std::string label;
     WindowIcon icon;
+    bool place_centred;
   };
 
   static gboolean on_close_request(GtkWindow*, gpointer data) {
@@ -324,7 +422,9 @@ class GtkPlatform final : public Platform {
     record->platform->sink_->on_window_destroyed(record->label);
   }
   static void on_realize(GtkWidget* widget, gpointer data) {
-    set_x11_icon(GTK_WINDOW(widget), static_cast<WindowRecord*>(data)->icon);
+    auto* record = static_cast<WindowRecord*>(data);
+    set_x11_icon(GTK_WINDOW(widget), record->icon);
+    if (record->place_centred) center_x11_window(GTK_WINDOW(widget));
   }
 
   void activate() {
@@ -375,6 +475,7 @@ class GtkPlatform final : public Platform {
   EventSink* sink_ = nullptr;
   bool activated_ = false;
   bool context_ready_ = false;
+  bool following_theme_ = false;
   int exit_status_ = -1;
 };
 

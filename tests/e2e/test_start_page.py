@@ -1,0 +1,79 @@
+"""The loading screen and the hand-over to the hosted chat page."""
+
+import time
+import unittest
+
+from harness import E2ETestCase, pixel
+
+CHAT = """<!doctype html><title>chat</title><body style="background:#fff">chat<script>
+const report = (r) => fetch('/report', {method: 'POST', body: JSON.stringify(r)});
+const first = !sessionStorage.getItem('seen');
+sessionStorage.setItem('seen', '1');
+report({kind: 'load', first, length: history.length, href: location.href});
+if (first) {
+  setTimeout(() => {
+    history.back();
+    setTimeout(() => report({kind: 'after-back', href: location.href}), 1500);
+  }, 300);
+}
+</script>"""
+
+GOLD = (0xE8, 0xC4, 0x5A)
+
+
+def looks_like_loading_screen(width, height, raw):
+    """Black all round, with gold text across the middle."""
+    corners = [pixel(width, raw, x, y) for x, y in
+               [(5, 5), (width - 5, 5), (5, height - 5), (width - 5, height - 5)]]
+    if any(c != (0, 0, 0) for c in corners):
+        return False, f"corners {corners}"
+    gold = 0
+    for y in range(height // 2 - 20, height // 2 + 20):
+        for x in range(width // 2 - 120, width // 2 + 120):
+            r, g, b = pixel(width, raw, x, y)
+            # The line is drawn at 85% opacity on black, so it is a darker gold.
+            if r > 120 and r > g > b and b < 0.6 * r and abs(g / max(r, 1) - GOLD[1] / GOLD[0]) < 0.12:
+                gold += 1
+    return gold > 40, f"{gold} gold pixels"
+
+
+class StartPage(E2ETestCase):
+    pages = {"/chat.html": CHAT}
+
+    def test_loading_screen_shows_until_the_chat_page_arrives(self):
+        self.server.hold.clear()  # hold the chat page back
+        app = self.start_app()
+        app.wait_window()
+        self.server.wait_request("/chat.html")
+        time.sleep(1.0)  # the loading screen paints while the request hangs
+        ok, why = looks_like_loading_screen(*app.pixels())
+        self.assertTrue(ok, why)
+
+        self.server.hold.set()
+        load = self.server.wait_report(lambda r: r.get("kind") == "load")
+        self.assertEqual(load["href"], "http://127.0.0.1:47813/chat.html")
+        self.assertEqual(load["length"], 1, "the loading screen left no history entry")
+        time.sleep(0.5)
+        ok, why = looks_like_loading_screen(*app.pixels())
+        self.assertFalse(ok, "the chat page replaced the loading screen")
+
+    def test_going_back_does_not_return_to_the_loading_screen(self):
+        app = self.start_app()
+        app.wait_window()
+        after = self.server.wait_report(lambda r: r.get("kind") == "after-back")
+        self.assertEqual(after["href"], "http://127.0.0.1:47813/chat.html")
+        loads = [r for r in self.server.reports if r.get("kind") == "load"]
+        self.assertEqual([r["first"] for r in loads], [True])
+
+    def test_loading_screen_stays_when_the_chat_server_is_down(self):
+        self.server.close()
+        app = self.start_app()
+        app.wait_window()
+        time.sleep(4.0)  # the navigation fails quickly on a closed port
+        self.assertIsNone(app.proc.poll(), "Morva keeps running")
+        ok, why = looks_like_loading_screen(*app.pixels())
+        self.assertTrue(ok, why)
+
+
+if __name__ == "__main__":
+    unittest.main()
