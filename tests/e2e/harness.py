@@ -241,14 +241,21 @@ class App:
     def title(self):
         return self.x("xdotool", "getwindowname", self.window).strip()
 
-    def geometry(self):
-        info = self.x("xwininfo", "-id", self.window)
+    def _wininfo(self):
         fields = {}
-        for line in info.splitlines():
+        for line in self.x("xwininfo", "-id", self.window).splitlines():
             if ":" in line:
                 k, v = line.split(":", 1)
                 fields[k.strip()] = v.strip()
+        return fields
+
+    def geometry(self):
+        fields = self._wininfo()
         return int(fields["Width"]), int(fields["Height"])
+
+    def position(self):
+        fields = self._wininfo()
+        return int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"])
 
     def key(self, *keys):
         self.x("xdotool", "windowfocus", "--sync", self.window)

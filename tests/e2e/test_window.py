@@ -19,6 +19,9 @@ class MainWindow(E2ETestCase):
         app.wait_window()
         self.assertEqual(app.title(), "Morva")
         self.assertEqual(app.top_level_windows(), [app.window])
+        # Centred on the 1600 x 1000 virtual screen.
+        width, height = app.geometry()
+        self.assertEqual(app.position(), ((1600 - width) // 2, (1000 - height) // 2))
         report = self.server.wait_report(lambda r: r.get("kind") == "size")
         self.assertEqual((report["width"], report["height"]), (1200, 820))
         self.assertEqual(report["href"], "http://127.0.0.1:47813/chat.html")
