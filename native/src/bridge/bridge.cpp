@@ -1,5 +1,10 @@
 #include "bridge/bridge.hpp"
 
+#include <cstdio>
+
+#include "bridge/reply_encoding.hpp"
+#include "shell/names.hpp"
+
 namespace morva::bridge {
 
 Bridge::Bridge(std::string invoke_key, platform::MainLoop& loop, Route route, FindPage find_page)
@@ -8,14 +13,73 @@ Bridge::Bridge(std::string invoke_key, platform::MainLoop& loop, Route route, Fi
       route_(std::move(route)),
       find_page_(std::move(find_page)) {}
 
-void Bridge::handle_scheme_request(const std::string&, platform::SchemeRequest,
+void Bridge::handle_scheme_request(const std::string& page_label, platform::SchemeRequest request,
                                    std::shared_ptr<platform::Responder> responder) {
-  platform::Response r;
-  r.status = 500;
-  r.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}};
-  responder->respond(std::move(r));
+  if (auto answer = answer_without_call(request.method)) {
+    add_cors_headers(*answer);
+    responder->respond(std::move(*answer));
+    return;
+  }
+  const auto page = find_page_(page_label);
+  if (!page) {
+    responder->respond(failure_response("failed to acquire webview reference"));
+    return;
+  }
+  auto call = read_scheme_call(std::move(request));
+  if (!call) {
+    responder->respond(failure_response(call.error()));
+    return;
+  }
+  // A call with the wrong key is dropped with its responder: the page never hears back.
+  if (!key_matches(*call)) return;
+  route(*page, std::move(*call), [responder = std::move(responder)](Reply reply) {
+    responder->respond(scheme_response(std::move(reply)));
+  });
 }
 
-void Bridge::handle_message(const std::string&, std::string) {}
+void Bridge::handle_message(const std::string& page_label, std::string text) {
+  const auto page = find_page_(page_label);
+  if (!page) return;
+  auto call = read_message_call(text);
+  if (!call) {
+    const std::string message =
+        nlohmann::json(call.error()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    page->evaluate_script("console.error(" + message + ")");
+    return;
+  }
+  call->url = page->url();
+  if (!key_matches(*call)) return;
+  const std::uint32_t callback = call->callback;
+  const std::uint32_t error = call->error;
+  // The reply may come from a worker; the script is built there and only its evaluation waits
+  // for the main loop, where the page is looked up again in case it has gone meanwhile.
+  route(*page, std::move(*call),
+        [&loop = loop_, find_page = find_page_, page_label, callback, error](Reply reply) mutable {
+          loop.post([find_page = std::move(find_page), page_label = std::move(page_label),
+                     script = callback_script(reply, callback, error)] {
+            if (const auto target = find_page(page_label)) target->evaluate_script(script);
+          });
+        });
+}
+
+bool Bridge::key_matches(const IncomingCall& call) const {
+  if (call.invoke_key == invoke_key_) return true;
+  std::fprintf(stderr,
+               "%s: the invoke key of a call from a page did not match; the call was dropped\n",
+               std::string(names::kShellWord).c_str());
+  return false;
+}
+
+void Bridge::route(const platform::Page& page, IncomingCall&& call, ReplyChannel::Sink sink) {
+  PageCall out;
+  out.command = std::move(call.command);
+  out.arguments = std::move(call.arguments);
+  out.window_label = page.window_label();
+  out.webview_label = page.label();
+  out.url = std::move(call.url);
+  out.headers = std::move(call.headers);
+  out.reply = std::make_shared<ReplyChannel>(std::move(sink));
+  route_(std::move(out));
+}
 
 }  // namespace morva::bridge

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "bridge/ipc_request.hpp"
 #include "platform/platform.hpp"
 #include "shell/page_call.hpp"
 
@@ -18,13 +19,17 @@ class Bridge {
 
   Bridge(std::string invoke_key, platform::MainLoop& loop, Route route, FindPage find_page);
 
-  // A request of the `ipc` scheme from the page labelled `page_label`.
+  // A request of the `ipc` scheme from the page labelled `page_label`. Main thread.
   void handle_scheme_request(const std::string& page_label, platform::SchemeRequest request,
                              std::shared_ptr<platform::Responder> responder);
-  // A text message posted by the page labelled `page_label`.
+  // A text message posted by the page labelled `page_label`. Main thread.
   void handle_message(const std::string& page_label, std::string text);
 
  private:
+  // False, after one line on standard error, when the call's key is not this run's.
+  bool key_matches(const IncomingCall& call) const;
+  void route(const platform::Page& page, IncomingCall&& call, ReplyChannel::Sink sink);
+
   std::string invoke_key_;
   platform::MainLoop& loop_;
   Route route_;

@@ -1,47 +1,255 @@
 #include "serving/asset_server.hpp"
 
+#include <uriparser/Uri.h>
+
+#include "serving/content_type.hpp"
+#include "shell/log.hpp"
 #include "shell/names.hpp"
 
 namespace morva::serving {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+std::string text_of(const UriTextRangeA& range) {
+  if (range.first == nullptr || range.afterLast == nullptr) return {};
+  return std::string(range.first, range.afterLast);
+}
+
+std::string ascii_lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// A parsed URI. Its ranges point into the text, so the two live together and stay put.
+class ParsedUri {
+ public:
+  explicit ParsedUri(std::string text) : text_(std::move(text)) {
+    const char* error = nullptr;
+    ok_ = uriParseSingleUriA(&uri_, text_.c_str(), &error) == URI_SUCCESS;
+  }
+  ~ParsedUri() {
+    if (ok_) uriFreeUriMembersA(&uri_);
+  }
+  ParsedUri(const ParsedUri&) = delete;
+  ParsedUri& operator=(const ParsedUri&) = delete;
+
+  explicit operator bool() const { return ok_; }
+  const UriUriA* operator->() const { return &uri_; }
+  const UriUriA* get() const { return &uri_; }
+
+ private:
+  std::string text_;
+  UriUriA uri_{};
+  bool ok_ = false;
+};
+
+std::string uri_text(const UriUriA& uri) {
+  int chars = 0;
+  if (uriToStringCharsRequiredA(&uri, &chars) != URI_SUCCESS) return {};
+  std::string out(static_cast<std::size_t>(chars) + 1, '\0');
+  if (uriToStringA(out.data(), &uri, chars + 1, nullptr) != URI_SUCCESS) return {};
+  out.resize(static_cast<std::size_t>(chars));
+  return out;
+}
+
+// Setting values are names a person wrote ("my page.html"); bytes a URI cannot hold are escaped
+// before the value is read as a reference, as a URL parser would.
+std::string escape_for_uri(std::string_view text) {
+  static constexpr std::string_view kAllowed =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#@!$&'()*+,;=%";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (kAllowed.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Length of the well-formed UTF-8 sequence at `at`, or of its maximal ill-formed subpart as a
+// negative number.
+int utf8_sequence(std::string_view s, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
+  const std::uint8_t lead = byte(at);
+  if (lead < 0x80) return 1;
+  int length = 0;
+  std::uint8_t low = 0x80, high = 0xBF;  // bounds of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return -1;
+  }
+  for (int k = 1; k < length; ++k) {
+    const std::size_t i = at + static_cast<std::size_t>(k);
+    if (i >= s.size()) return -k;
+    const std::uint8_t lo = k == 1 ? low : 0x80;
+    const std::uint8_t hi = k == 1 ? high : 0xBF;
+    if (byte(i) < lo || byte(i) > hi) return -k;
+  }
+  return length;
+}
+
+bool is_valid_utf8(std::string_view s) {
+  for (std::size_t at = 0; at < s.size();) {
+    const int n = utf8_sequence(s, at);
+    if (n < 0) return false;
+    at += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string as_key(const std::string& candidate) {
+  return candidate.starts_with('/') ? candidate : "/" + candidate;
+}
+
+}  // namespace
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+        hex_value(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const int n = utf8_sequence(bytes, at);
+    if (n > 0) {
+      out.append(bytes.substr(at, static_cast<std::size_t>(n)));
+      at += static_cast<std::size_t>(n);
+    } else {
+      out.append(kReplacement);
+      at += static_cast<std::size_t>(-n);
+    }
+  }
+  return out;
+}
 
 std::string start_url(const WindowUrl& url) {
   if (url.kind == WindowUrl::Kind::kExternal) return url.value;
-  if (url.value == "index.html") return std::string(names::kPrivateOrigin);
-  return std::string(names::kPrivateOrigin) + "/" + url.value;
+  const std::string root(names::kPrivateOrigin);
+  if (url.value == "index.html") return root;
+
+  const std::string reference = escape_for_uri(url.value);
+  const ParsedUri base(root);
+  const ParsedUri relative(reference);
+  if (base && relative) {
+    UriUriA joined{};
+    if (uriAddBaseUriA(&joined, relative.get(), base.get()) == URI_SUCCESS) {
+      std::string text = uri_text(joined);
+      uriFreeUriMembersA(&joined);
+      if (!text.empty()) return text;
+    } else {
+      uriFreeUriMembersA(&joined);
+    }
+  }
+  return root + "/" + reference;
 }
 
-std::string window_origin(std::string_view) { return std::string(names::kPrivateOrigin); }
+std::string window_origin(std::string_view start_url) {
+  const ParsedUri uri{std::string(start_url)};
+  if (!uri) return "null";
+  const std::string scheme = ascii_lower(text_of(uri->scheme));
+  const std::string host = text_of(uri->hostText);
+  if (scheme.empty() || scheme == "data" || host.empty()) return "null";
+  const bool bracketed = uri->hostData.ip6 != nullptr || uri->hostData.ipFuture.first != nullptr;
+  std::string origin = scheme + "://" + (bracketed ? "[" + host + "]" : host);
+  if (const std::string port = text_of(uri->portText); !port.empty()) origin += ":" + port;
+  return origin;
+}
 
 std::string request_path(std::string_view uri) {
   const std::string_view prefix = names::kPrivateOrigin;
   uri = uri.substr(0, uri.find_first_of("?#"));
-  if (uri.size() > prefix.size() && uri.starts_with(prefix)) return std::string(uri.substr(prefix.size()));
+  // What follows the prefix must start the path; "morva://localhost.example/x" or
+  // "morva://localhost:8080/x" name another host, whose path counts as empty.
+  if (uri.size() > prefix.size() && uri.starts_with(prefix) && uri[prefix.size()] == '/') {
+    return std::string(uri.substr(prefix.size()));
+  }
   return {};
 }
 
 std::expected<ResolvedAsset, std::string> resolve_asset(const AssetBundle& bundle,
                                                         std::string_view path) {
-  std::string name = path.empty() || path == "/" ? "/index.html" : std::string(path);
-  auto bytes = bundle.get(name);
-  if (!bytes) bytes = bundle.get("/index.html");
-  if (!bytes) return std::unexpected("asset not found: " + name);
-  return ResolvedAsset{std::move(*bytes), "text/html", std::nullopt};
+  if (path.ends_with('/')) path.remove_suffix(1);
+  std::string name = utf8_lossy(percent_decode(path));
+  if (name.empty()) {
+    name = "index.html";
+  } else if (name.starts_with('/')) {
+    name.erase(0, 1);
+  }
+
+  const std::string candidates[] = {name, name + ".html", name + "/index.html", "index.html"};
+  for (std::size_t i = 0; i < std::size(candidates); ++i) {
+    if (i > 0) log::debug("Asset `" + name + "` not found; fallback to " + candidates[i]);
+    const std::string key = as_key(candidates[i]);
+    auto bytes = bundle.get(key);
+    if (!bytes) continue;
+
+    if (key.ends_with(".html")) {
+      const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+      if (!is_valid_utf8(text)) {
+        const std::string fixed = utf8_lossy(text);
+        bytes->assign(fixed.begin(), fixed.end());
+      }
+    }
+    std::string type(content_type(*bytes, name));
+    return ResolvedAsset{std::move(*bytes), std::move(type), std::nullopt};
+  }
+
+  std::string message = "asset not found: " + name;
+  log::error(message);
+  return std::unexpected(std::move(message));
 }
 
 platform::Response respond(const AssetBundle& bundle, std::string_view origin,
                            std::string_view uri) {
-  platform::Response r;
-  r.headers.emplace_back("Access-Control-Allow-Origin", std::string(origin));
+  platform::Response response;
+  response.headers.emplace_back("Access-Control-Allow-Origin", std::string(origin));
   auto asset = resolve_asset(bundle, request_path(uri));
   if (!asset) {
-    r.status = 500;
-    r.headers.emplace_back("Content-Type", "text/plain");
-    r.body.assign(asset.error().begin(), asset.error().end());
-    return r;
+    response.status = 500;
+    response.headers.emplace_back("Content-Type", "text/plain");
+    response.body.assign(asset.error().begin(), asset.error().end());
+    return response;
   }
-  r.headers.emplace_back("Content-Type", asset->content_type);
-  r.body = std::move(asset->body);
-  return r;
+  response.headers.emplace_back("Content-Type", std::move(asset->content_type));
+  if (asset->csp) response.headers.emplace_back("Content-Security-Policy", std::move(*asset->csp));
+  response.body = std::move(asset->body);
+  return response;
 }
 
 }  // namespace morva::serving

@@ -31,4 +31,20 @@ inline constexpr std::string_view kBridgeObject = "__MORVA_INTERNALS__";
 inline constexpr std::string_view kPublicApiObject = "__MORVA__";
 inline constexpr std::string_view kWindowFlag = "isMorva";
 
+// The JSON field that carries the invoke key on the message path.
+inline constexpr std::string_view kInvokeKeyField = "__MORVA_INVOKE_KEY__";
+
+// The method key under which a page object says how it crosses the bridge (the public API's
+// SERIALIZE_TO_IPC_FN holds the same key).
+inline constexpr std::string_view kToIpcKey = "__MORVA_TO_IPC_KEY__";
+
+// The bridge object's member holding the frozen security mode descriptor.
+inline constexpr std::string_view kSecurityModeMember = "__MORVA_PATTERN__";
+
+// The page global through which the event service removes listener callbacks.
+inline constexpr std::string_view kEventRegistryObject = "__MORVA_EVENT_INTERNALS__";
+
+// How a page-side channel object travels in arguments: this prefix and its callback id.
+inline constexpr std::string_view kChannelArgPrefix = "__CHANNEL__:";
+
 }  // namespace morva::names

@@ -20,15 +20,14 @@ void ReplyChannel::ok_json_text(std::string json_text) {
   deliver(Reply{Reply::Kind::kJson, std::move(json_text), {}});
 }
 
-void ReplyChannel::ok_bytes(Bytes bytes) { deliver(Reply{Reply::Kind::kBytes, {}, std::move(bytes)}); }
+void ReplyChannel::ok_bytes(Bytes bytes) {
+  deliver(Reply{Reply::Kind::kBytes, {}, std::move(bytes)});
+}
 
 void ReplyChannel::fail_value(const nlohmann::json& error) {
-  std::string text;
-  try {
-    text = error.dump();
-  } catch (const nlohmann::json::exception& e) {
-    text = nlohmann::json(std::string(e.what())).dump();
-  }
+  // Error texts often quote what the page sent, which need not be UTF-8: the page still gets the
+  // text, with the bad bytes replaced, rather than an encoder complaint.
+  std::string text = error.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   deliver(Reply{Reply::Kind::kError, std::move(text), {}});
 }
 

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "manifest/command_grant.hpp"
+
 namespace morva {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -71,6 +73,8 @@ struct PageCall {
   std::string url;
   Headers headers;
   std::shared_ptr<ReplyChannel> reply;
+  // The permission entries that let the call run; services read their command scopes from them.
+  std::vector<CommandGrant> grants;
 };
 
 }  // namespace morva

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "bridge/bridge.hpp"
+#include "fake_platform.hpp"
+
+namespace morva::bridge {
+namespace {
+
+using testing::FakePage;
+using testing::FakePlatform;
+using testing::FakeResponder;
+
+constexpr std::string_view kKey = "0123456789abcdefghij";
+constexpr std::string_view kWrongKey = "ZYXWVUTSRQPONMLKJIHG";
+
+std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+platform::SchemeRequest scheme_call(std::string_view key) {
+  const std::string body = R"({"name":"Ada"})";
+  return {"POST",
+          "ipc://localhost/greet",
+          {{"Content-Type", "application/json"},
+           {"Morva-Invoke-Key", std::string(key)},
+           {"Origin", "morva://localhost"},
+           {"Morva-Callback", "12"},
+           {"Morva-Error", "34"}},
+          Bytes(body.begin(), body.end())};
+}
+
+std::string message_call(std::string_view key) {
+  return R"({"cmd":"greet","callback":12,"error":34,"options":{"customProtocolIpcBlocked":true},)"
+         R"("payload":{"name":"Ada"},"__MORVA_INVOKE_KEY__":")" +
+         std::string(key) + R"("})";
+}
+
+// A Bridge over one page; the router keeps each call so a test can answer it when and where it
+// likes.
+struct Host {
+  FakePlatform loop;
+  std::shared_ptr<FakePage> page =
+      std::make_shared<FakePage>("main", platform::PageHooks{}, "https://chat.example/chat.html");
+  bool page_gone = false;
+  std::vector<PageCall> routed;
+  Bridge bridge{std::string(kKey), loop, [this](PageCall c) { routed.push_back(std::move(c)); },
+                [this](const std::string& label) -> std::shared_ptr<platform::Page> {
+                  if (page_gone || label != "main") return nullptr;
+                  return page;
+                }};
+};
+
+TEST(BridgeHost, ACallWithTheWrongKeyIsNeverAnsweredAndTheKeysStayOffStderr) {
+  Host host;
+  auto responder = std::make_shared<FakeResponder>();
+  ::testing::internal::CaptureStderr();
+  host.bridge.handle_scheme_request("main", scheme_call(kWrongKey), responder);
+  host.bridge.handle_message("main", message_call(kWrongKey));
+  // A key that differs only in letter case, or is a prefix, is just as wrong.
+  host.bridge.handle_message("main", message_call("0123456789ABCDEFGHIJ"));
+  host.bridge.handle_message("main", message_call(kKey.substr(0, 19)));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  host.loop.drain();
+
+  EXPECT_TRUE(host.routed.empty());
+  EXPECT_EQ(responder->count, 0);
+  EXPECT_EQ(responder.use_count(), 1) << "the bridge kept the responder of a dropped call";
+  EXPECT_TRUE(host.page->evaluated.empty());
+
+  // One line per dropped call, naming neither key.
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 4) << err;
+  EXPECT_NE(err.find("invoke key"), std::string::npos) << err;
+  EXPECT_NE(err.find("did not match"), std::string::npos) << err;
+  for (std::string_view secret : {kKey, kWrongKey, std::string_view("0123456789")}) {
+    EXPECT_EQ(err.find(secret), std::string::npos) << err;
+  }
+}
+
+TEST(BridgeHost, SchemeRepliesGoToTheResponderEvenFromAnotherThread) {
+  Host host;
+  auto responder = std::make_shared<FakeResponder>();
+  host.bridge.handle_scheme_request("main", scheme_call(kKey), responder);
+  ASSERT_EQ(host.routed.size(), 1u);
+  EXPECT_EQ(responder->count, 0);
+
+  std::thread worker([reply = host.routed[0].reply] { reply->ok(nlohmann::json("Hello, Ada")); });
+  worker.join();
+  ASSERT_EQ(responder->count, 1);
+  const auto response = *responder->get();
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(text(response.body), R"("Hello, Ada")");
+  EXPECT_NE(
+      std::find(response.headers.begin(), response.headers.end(), Header{"Morva-Response", "ok"}),
+      response.headers.end());
+}
+
+TEST(BridgeHost, MessageRepliesAreEvaluatedInThePageOnTheMainLoop) {
+  Host host;
+  host.bridge.handle_message("main", message_call(kKey));
+  ASSERT_EQ(host.routed.size(), 1u);
+
+  std::thread worker([reply = host.routed[0].reply] { reply->fail("no greeting today"); });
+  worker.join();
+  // Nothing touches the page off the main loop.
+  EXPECT_TRUE(host.page->evaluated.empty());
+  host.loop.drain();
+  EXPECT_EQ(host.page->evaluated,
+            std::vector<std::string>{
+                R"(window.__MORVA_INTERNALS__.runCallback(34, "no greeting today"))"});
+}
+
+TEST(BridgeHost, AMessageReplyForAPageThatWentMeanwhileIsDropped) {
+  Host host;
+  host.bridge.handle_message("main", message_call(kKey));
+  ASSERT_EQ(host.routed.size(), 1u);
+  host.routed[0].reply->ok(nlohmann::json::object());
+  host.page_gone = true;
+  host.loop.drain();
+  EXPECT_TRUE(host.page->evaluated.empty());
+}
+
+TEST(BridgeHost, TwoOverlappingCallsAreAnsweredEachWithItsOwnIds) {
+  Host host;
+  host.bridge.handle_message("main", message_call(kKey));
+  auto second = message_call(kKey);
+  second.replace(second.find("\"callback\":12"), 13, "\"callback\":56");
+  second.replace(second.find("\"error\":34"), 10, "\"error\":78");
+  host.bridge.handle_message("main", second);
+  ASSERT_EQ(host.routed.size(), 2u);
+  host.routed[1].reply->ok(nlohmann::json(2));
+  host.routed[0].reply->ok(nlohmann::json(1));
+  host.loop.drain();
+  EXPECT_EQ(host.page->evaluated,
+            (std::vector<std::string>{"window.__MORVA_INTERNALS__.runCallback(56, 2)",
+                                      "window.__MORVA_INTERNALS__.runCallback(12, 1)"}));
+}
+
+TEST(ReplyChannel, ValuesThatCannotBeEncodedStillAnswer) {
+  std::vector<Reply> replies;
+  ReplyChannel ok_channel([&](Reply r) { replies.push_back(std::move(r)); });
+  ok_channel.ok(nlohmann::json(std::string("\xff")));
+  ReplyChannel fail_channel([&](Reply r) { replies.push_back(std::move(r)); });
+  fail_channel.fail("bad byte \xff here");
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0].kind, Reply::Kind::kError);
+  EXPECT_TRUE(replies[0].json.find("UTF-8") != std::string::npos) << replies[0].json;
+  EXPECT_EQ(replies[1], (Reply{Reply::Kind::kError, "\"bad byte \xef\xbf\xbd here\"", {}}));
+}
+
+TEST(ReplyChannelDeathTest, ASecondAnswerEndsTheProgram) {
+  EXPECT_DEATH(
+      {
+        ReplyChannel channel([](Reply) {});
+        channel.ok_json_text("1");
+        channel.fail("again");
+      },
+      "answered twice");
+}
+
+}  // namespace
+}  // namespace morva::bridge

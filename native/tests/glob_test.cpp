@@ -1,0 +1,92 @@
+#include "manifest/glob.hpp"
+
+#include <gtest/gtest.h>
+
+namespace morva {
+namespace {
+
+struct Case {
+  const char* pattern;
+  const char* text;
+  bool matches;
+};
+
+const Case kCases[] = {
+    // Whole text, letter case significant.
+    {"main", "main", true},
+    {"main", "Main", false},
+    {"main", "main2", false},
+    {"main", "xmain", false},
+    {"", "", true},
+    {"", "a", false},
+    // "*": any run, the empty run and "/" included.
+    {"*", "", true},
+    {"*", "any/thing", true},
+    {"ma*", "ma", true},
+    {"ma*n", "main", true},
+    {"ma*n", "mai", false},
+    {"*a*b*", "xaxxbx", true},
+    {"*a*b*", "xbxa", false},
+    {"https://*", "https://example.com/a", true},
+    {"https://*", "HTTPS://example.com", false},
+    {"https://*", "http://example.com", false},
+    // "?": exactly one character, a multi-byte one counting as one.
+    {"m?in", "main", true},
+    {"m?in", "min", false},
+    {"m?in", "maain", false},
+    {"?", "é", true},
+    {"??", "é", false},
+    // Bracket classes.
+    {"win[0-9]", "win7", true},
+    {"win[0-9]", "wina", false},
+    {"win[!0-9]", "wina", true},
+    {"win[!0-9]", "win7", false},
+    {"[abc]", "b", true},
+    {"[abc]", "d", false},
+    {"[]]", "]", true},
+    {"[!]]", "]", false},
+    {"[!]]", "x", true},
+    {"[a-]", "-", true},
+    {"[-a]", "-", true},
+    {"[a-c-e]", "-", true},
+    {"[a-c-e]", "d", false},
+    {"[z-a]", "m", false},
+    {"[*?]", "*", true},
+    {"[*?]", "a", false},
+    {"[é]", "é", true},
+    {"[!é]", "e", true},
+    // "**" as a whole component: any run, and "**/" also no component at all.
+    {"**", "a/b/c", true},
+    {"**/c", "c", true},
+    {"**/c", "a/b/c", true},
+    {"**/c", "a/bc", false},
+    {"a/**/c", "a/c", true},
+    {"a/**/c", "a/x/y/c", true},
+    {"a/**", "a/", true},
+    {"a/**", "a/b/c", true},
+    {"a/**", "a", false},
+    // Bytes that are not UTF-8 are characters of their own.
+    {"?", "\xff", true},
+    {"\xff", "\xff", true},
+    {"\xff", "\xfe", false},
+};
+
+TEST(Glob, MatchesTheWholeTextByTheShellRules) {
+  for (const auto& c : kCases) {
+    auto glob = Glob::parse(c.pattern);
+    ASSERT_TRUE(glob) << c.pattern << ": " << glob.error();
+    EXPECT_EQ(glob->matches(c.text), c.matches) << "pattern " << c.pattern << ", text " << c.text;
+  }
+}
+
+TEST(Glob, RefusesMalformedPatterns) {
+  for (const char* pattern :
+       {"[", "[abc", "[]", "[!]", "a[b-", "***", "a***b", "a**", "**b", "a/**b", "x**/y"}) {
+    auto glob = Glob::parse(pattern);
+    ASSERT_FALSE(glob) << pattern;
+    EXPECT_NE(glob.error().find(pattern), std::string::npos) << glob.error();
+  }
+}
+
+}  // namespace
+}  // namespace morva
