@@ -22,7 +22,7 @@ void Bridge::handle_scheme_request(const std::string& page_label, platform::Sche
   }
   const auto page = find_page_(page_label);
   if (!page) {
-    responder->respond(failure_response("failed to acquire webview reference"));
+    responder->respond(failure_response(kPageGoneText));
     return;
   }
   auto call = read_scheme_call(std::move(request));

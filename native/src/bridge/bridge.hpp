@@ -3,12 +3,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "bridge/ipc_request.hpp"
 #include "platform/platform.hpp"
 #include "shell/page_call.hpp"
 
 namespace morva::bridge {
+
+// The answer to a call whose page is gone.
+inline constexpr std::string_view kPageGoneText = "failed to acquire webview reference";
 
 // The host side of the command channel: checks each call's invoke key, turns it into a page
 // call for the router and carries the one reply back by the path the call came by.

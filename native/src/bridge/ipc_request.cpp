@@ -3,7 +3,7 @@
 #include <strings.h>
 #include <uriparser/Uri.h>
 
-#include "bridge/utf8.hpp"
+#include "shell/text.hpp"
 #include "shell/names.hpp"
 
 namespace morva::bridge {
@@ -113,13 +113,6 @@ std::optional<std::uint32_t> parse_id(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A required bridge header that must be visible ASCII; the error is the failure text.
 std::expected<std::string, std::string> required_header(const Headers& headers,
                                                         std::string_view name,
@@ -178,19 +171,7 @@ std::string command_from_uri(std::string_view uri) {
   path = path.substr(0, path.find_first_of("?#"));
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
 
-  std::string bytes;
-  bytes.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    // A "%" without two hex digits after it stays as it is.
-    const int hi = path[i] == '%' && i + 2 < path.size() ? hex_value(path[i + 1]) : -1;
-    const int lo = hi >= 0 ? hex_value(path[i + 2]) : -1;
-    if (lo >= 0) {
-      bytes += static_cast<char>(hi * 16 + lo);
-      i += 2;
-    } else {
-      bytes += path[i];
-    }
-  }
+  std::string bytes = percent_decode(path);
   return is_utf8(bytes) ? bytes : utf8_lossy(bytes);
 }
 

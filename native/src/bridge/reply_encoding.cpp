@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "bridge/utf8.hpp"
+#include "shell/text.hpp"
 #include "shell/names.hpp"
 
 namespace morva::bridge {

@@ -5,11 +5,11 @@
 #include "serving/content_type.hpp"
 #include "shell/log.hpp"
 #include "shell/names.hpp"
+#include "shell/text.hpp"
 
 namespace morva::serving {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 std::string text_of(const UriTextRangeA& range) {
   if (range.first == nullptr || range.afterLast == nullptr) return {};
@@ -74,89 +74,11 @@ std::string escape_for_uri(std::string_view text) {
   return out;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Length of the well-formed UTF-8 sequence at `at`, or of its maximal ill-formed subpart as a
-// negative number.
-int utf8_sequence(std::string_view s, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-  const std::uint8_t lead = byte(at);
-  if (lead < 0x80) return 1;
-  int length = 0;
-  std::uint8_t low = 0x80, high = 0xBF;  // bounds of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // overlong
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-  } else {
-    return -1;
-  }
-  for (int k = 1; k < length; ++k) {
-    const std::size_t i = at + static_cast<std::size_t>(k);
-    if (i >= s.size()) return -k;
-    const std::uint8_t lo = k == 1 ? low : 0x80;
-    const std::uint8_t hi = k == 1 ? high : 0xBF;
-    if (byte(i) < lo || byte(i) > hi) return -k;
-  }
-  return length;
-}
-
-bool is_valid_utf8(std::string_view s) {
-  for (std::size_t at = 0; at < s.size();) {
-    const int n = utf8_sequence(s, at);
-    if (n < 0) return false;
-    at += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 std::string as_key(const std::string& candidate) {
   return candidate.starts_with('/') ? candidate : "/" + candidate;
 }
 
 }  // namespace
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t at = 0; at < bytes.size();) {
-    const int n = utf8_sequence(bytes, at);
-    if (n > 0) {
-      out.append(bytes.substr(at, static_cast<std::size_t>(n)));
-      at += static_cast<std::size_t>(n);
-    } else {
-      out.append(kReplacement);
-      at += static_cast<std::size_t>(-n);
-    }
-  }
-  return out;
-}
 
 std::string start_url(const WindowUrl& url) {
   if (url.kind == WindowUrl::Kind::kExternal) return url.value;
@@ -221,7 +143,7 @@ std::expected<ResolvedAsset, std::string> resolve_asset(const AssetBundle& bundl
 
     if (key.ends_with(".html")) {
       const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-      if (!is_valid_utf8(text)) {
+      if (!is_utf8(text)) {
         const std::string fixed = utf8_lossy(text);
         bytes->assign(fixed.begin(), fixed.end());
       }

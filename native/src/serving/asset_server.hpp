@@ -36,9 +36,4 @@ std::expected<ResolvedAsset, std::string> resolve_asset(const AssetBundle& bundl
 platform::Response respond(const AssetBundle& bundle, std::string_view origin,
                            std::string_view uri);
 
-// Decodes %XX escapes; a "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text);
-// The text with every ill-formed UTF-8 sequence (each maximal subpart) replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 }  // namespace morva::serving

@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include "bridge/bridge.hpp"
+#include "bridge/reply_encoding.hpp"
 #include "platform/platform.hpp"
 #include "shell/names.hpp"
 
@@ -157,7 +159,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer) {
   GtkPage* page = page_of(webkit_uri_scheme_request_get_web_view(request));
   auto responder = std::make_shared<GtkResponder>(request);
   if (page == nullptr) {
-    // The page is gone: the core answers that from the label, so hand it an unknown one.
+    responder->respond(bridge::failure_response(bridge::kPageGoneText));
     return;
   }
   page->hooks().on_ipc_request(read_request(request), std::move(responder));

@@ -1,9 +1,9 @@
-#include "bridge/utf8.hpp"
+#include "shell/text.hpp"
 
 #include <cstdint>
 #include <cstring>
 
-namespace morva::bridge {
+namespace morva {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -57,7 +57,30 @@ std::size_t skip_ascii(std::string_view s, std::size_t at) {
   return at;
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int hi = text[i] == '%' && i + 2 < text.size() ? hex_value(text[i + 1]) : -1;
+    const int lo = hi >= 0 ? hex_value(text[i + 2]) : -1;
+    if (lo >= 0) {
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
@@ -95,4 +118,4 @@ bool is_utf8(std::string_view bytes) {
   return true;
 }
 
-}  // namespace morva::bridge
+}  // namespace morva

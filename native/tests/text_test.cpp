@@ -1,0 +1,41 @@
+#include "shell/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace morva {
+namespace {
+
+TEST(Text, PercentDecoding) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"%6Dain.js", "main.js"}, {"%6d%6D", "mm"}, {"a%2Fb", "a/b"},
+      {"%zz", "%zz"},           {"%4", "%4"},     {"%", "%"},
+      {"%%41", "%A"},           {"a+b", "a+b"},   {"%E2%80%A6", "\xE2\x80\xA6"},
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(percent_decode(in), out) << in;
+}
+
+TEST(Text, Utf8LossyReplacesEachMaximalSubpart) {
+  const std::string r = "\xEF\xBF\xBD";
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"\x80", r},
+      {"\xFF", r},
+      {"\xC0\x80", r + r},                  // overlong lead
+      {"\xE0\x80\x80", r + r + r},          // overlong three-byte form
+      {"\xED\xA0\x80", r + r + r},          // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
+      {"\xE2\x82\x41", r + "A"},            // truncated, then ASCII
+      {"\xF0\x9F\x98", r},                  // truncated at the end
+      {"a\xC3", "a" + r},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(utf8_lossy(in), out);
+    EXPECT_EQ(is_utf8(in), in == out) << in;
+  }
+}
+
+}  // namespace
+}  // namespace morva
