@@ -1,6 +1,7 @@
 """The command bridge, routing and the permission gate, seen from inside real pages."""
 
 import re
+import sys
 import unittest
 from pathlib import Path
 
@@ -40,6 +41,17 @@ class BridgeChecks:
         self.assertEqual(results["windowClose"], {"err": ACL.format("plugin:window|close")})
         # After one forced scheme failure, later calls go by message and the scheme is not tried.
         self.assertEqual(results["schemeCallsAfterFailure"], 1)
+        for path in ("burstScheme", "burstMessage"):
+            b = results[path]
+            # A figure for the record, not a check: timing is the benchmarks' business.
+            print(f"{self.id()}: 1000 concurrent calls by {path[5:].lower()} in {b['ms']:.0f} ms "
+                  f"({1000 / max(b['ms'], 1) * 1000:.0f} round trips/s)", file=sys.stderr)
+
+    def check_burst(self, results, own, refusals):
+        for path in ("burstScheme", "burstMessage"):
+            b = results[path]
+            self.assertEqual((b["own"], b["refused"], b["refusals"]),
+                             (own, 1000 - own, refusals), path)
 
 
 class LocalPage(BridgeChecks, E2ETestCase):
@@ -59,6 +71,7 @@ class LocalPage(BridgeChecks, E2ETestCase):
         self.assertEqual(r["overlap"], [{"ok": "Hello, one! You've been greeted from C++!"},
                                         {"ok": "Hello, two! You've been greeted from C++!"}])
         self.assertEqual(r["longReply"], "intact")
+        self.check_burst(r, own=1000, refusals=[])
         self.assertEqual(r["afterFailure"], {"ok": "Hello, later! You've been greeted from C++!"})
         # The dropped call was reported, naming neither key.
         err = app.stderr()
@@ -84,6 +97,7 @@ class RemotePage(BridgeChecks, E2ETestCase):
         self.assertEqual(r["unknown"], {"err": ACL.format("nope")})
         self.assertEqual(r["openUrl"], {"err": ACL.format("plugin:opener|open_url")})
         self.assertEqual(r["afterFailure"], {"err": ACL.format("greet")})
+        self.check_burst(r, own=0, refusals=[ACL.format("greet")])
 
 
 if __name__ == "__main__":

@@ -7,6 +7,19 @@
   const settle = (p) => p.then((v) => ({ok: v}), (e) => ({err: typeof e === 'string' ? e : String(e)}));
   const timeout = (p, ms) => Promise.race([p, new Promise((r) => setTimeout(() => r('pending'), ms))]);
   const results = {origin: location.origin};
+  // 1000 calls in flight at once; each must settle its own promise with its own answer.
+  const burst = async (api) => {
+    const started = performance.now();
+    const replies = await Promise.all(Array.from({length: 1000},
+        (_, i) => settle(api.core.invoke('greet', {name: `n${i}`}))));
+    const ms = performance.now() - started;
+    return {
+      ms,
+      own: replies.filter((r, i) => r.ok === `Hello, n${i}! You've been greeted from C++!`).length,
+      refusals: [...new Set(replies.filter((r) => r.err !== undefined).map((r) => r.err))],
+      refused: replies.filter((r) => r.err !== undefined).length,
+    };
+  };
   try {
     const bridge = window.__MORVA_INTERNALS__;
     const api = window.__MORVA__;
@@ -44,6 +57,8 @@
     ]);
     results.overlap = [one, two];
 
+    results.burstScheme = await burst(api);
+
     // A request with a wrong key is dropped: no answer, ever.
     const wrongKey = fetch('ipc://localhost/greet', {
       method: 'POST', body: '{"name":"Mallory"}',
@@ -75,6 +90,7 @@
     const expected = `Hello, ${longName}! You've been greeted from C++!`;
     results.longReply = long.ok === expected ? 'intact' : long;
     results.afterFailure = await settle(api.core.invoke('greet', {name: 'later'}));
+    results.burstMessage = await burst(api);
     results.schemeCallsAfterFailure = schemeCalls;
     window.fetch = realFetch;
   } catch (e) {
