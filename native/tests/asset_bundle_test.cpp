@@ -1,7 +1,8 @@
 #include "manifest/asset_bundle.hpp"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
+
+#include "brotli_fixture.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,15 +14,7 @@
 namespace morva {
 namespace {
 
-std::vector<std::uint8_t> brotli(std::string_view data) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(data.size()) + 16);
-  std::size_t size = out.size();
-  EXPECT_TRUE(BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, data.size(),
-                                    reinterpret_cast<const std::uint8_t*>(data.data()), &size,
-                                    out.data()));
-  out.resize(size);
-  return out;
-}
+using testing::brotli;
 
 std::string text(const std::optional<std::vector<std::uint8_t>>& bytes) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<absent>");

@@ -1,5 +1,6 @@
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
+
+#include "brotli_fixture.hpp"
 
 #include <map>
 #include <mutex>
@@ -14,15 +15,7 @@ namespace {
 
 constexpr std::string_view kOrigin = "morva://localhost";
 
-std::vector<std::uint8_t> brotli(std::string_view data) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(data.size()) + 16);
-  std::size_t size = out.size();
-  EXPECT_TRUE(BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, data.size(),
-                                    reinterpret_cast<const std::uint8_t*>(data.data()), &size,
-                                    out.data()));
-  out.resize(size);
-  return out;
-}
+using testing::brotli;
 
 using Files = std::map<std::string, std::string>;
 
