@@ -151,7 +151,8 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
   }
   SchemeRequest req;
   req.uri = webkit_uri_scheme_request_get_uri(request);
-  req.method = webkit_uri_scheme_request_get_http_method(request) ?: "GET";
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  req.method = method != nullptr ? method : "GET";
   page->hooks().on_asset_request(std::move(req), std::make_shared<GtkResponder>(request));
 }
 
