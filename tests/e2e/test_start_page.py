@@ -3,7 +3,7 @@
 import time
 import unittest
 
-from harness import E2ETestCase, pixel
+from harness import E2ETestCase, pixel, wait_for
 
 CHAT = """<!doctype html><title>chat</title><body style="background:#fff">chat<script>
 const report = (r) => fetch('/report', {method: 'POST', body: JSON.stringify(r)});
@@ -40,22 +40,32 @@ def looks_like_loading_screen(width, height, raw):
 class StartPage(E2ETestCase):
     pages = {"/chat.html": CHAT}
 
+    def wait_screen(self, app, loading, timeout=15.0):
+        """Waits until the window does (or no longer does) show the loading screen."""
+        last = {}
+
+        def check():
+            ok, why = looks_like_loading_screen(*app.pixels())
+            last["why"] = why
+            return ok == loading
+
+        try:
+            wait_for(check, timeout=timeout, interval=0.25, what="the screen")
+        except TimeoutError:
+            self.fail(f"loading screen {'not ' if loading else 'still '}shown: {last.get('why')}")
+
     def test_loading_screen_shows_until_the_chat_page_arrives(self):
         self.server.hold.clear()  # hold the chat page back
         app = self.start_app()
         app.wait_window()
         self.server.wait_request("/chat.html")
-        time.sleep(1.0)  # the loading screen paints while the request hangs
-        ok, why = looks_like_loading_screen(*app.pixels())
-        self.assertTrue(ok, why)
+        self.wait_screen(app, loading=True)  # painted while the chat request hangs
 
         self.server.hold.set()
         load = self.server.wait_report(lambda r: r.get("kind") == "load")
         self.assertEqual(load["href"], "http://127.0.0.1:47813/chat.html")
         self.assertEqual(load["length"], 1, "the loading screen left no history entry")
-        time.sleep(0.5)
-        ok, why = looks_like_loading_screen(*app.pixels())
-        self.assertFalse(ok, "the chat page replaced the loading screen")
+        self.wait_screen(app, loading=False)  # the chat page replaced it
 
     def test_going_back_does_not_return_to_the_loading_screen(self):
         app = self.start_app()
@@ -69,10 +79,11 @@ class StartPage(E2ETestCase):
         self.server.close()
         app = self.start_app()
         app.wait_window()
-        time.sleep(4.0)  # the navigation fails quickly on a closed port
+        self.wait_screen(app, loading=True)
+        time.sleep(3.0)  # the navigation to a closed port fails within this
         self.assertIsNone(app.proc.poll(), "Morva keeps running")
         ok, why = looks_like_loading_screen(*app.pixels())
-        self.assertTrue(ok, why)
+        self.assertTrue(ok, f"the loading screen stays: {why}")
 
 
 if __name__ == "__main__":
