@@ -43,11 +43,10 @@ class MainWindow(E2ETestCase):
     def test_cookies_survive_a_restart(self):
         page = """<!doctype html><body><script>
         const seen = document.cookie;
+        const stored = localStorage.getItem('morva_e2e');
         document.cookie = 'morva_e2e=kept; max-age=86400; path=/';
         localStorage.setItem('morva_e2e', 'stored');
-        fetch('/report', {method: 'POST', body: JSON.stringify({kind: 'cookie', seen,
-          stored: localStorage.getItem('morva_e2e_before')})})
-          .then(() => localStorage.setItem('morva_e2e_before', 'yes'));
+        fetch('/report', {method: 'POST', body: JSON.stringify({kind: 'cookie', seen, stored})});
         </script>"""
         self.server.pages["/chat.html"] = page
         first = self.start_app()
@@ -61,7 +60,7 @@ class MainWindow(E2ETestCase):
         second.wait_window()
         report = self.server.wait_report(lambda r: r.get("kind") == "cookie")
         self.assertIn("morva_e2e=kept", report["seen"])
-        self.assertEqual(report["stored"], "yes")
+        self.assertEqual(report["stored"], "stored")
 
 
 if __name__ == "__main__":
