@@ -15,7 +15,7 @@ using testing::FakeResponder;
 constexpr std::string_view kKey = "0123456789abcdefghij";
 constexpr std::string_view kWrongKey = "ZYXWVUTSRQPONMLKJIHG";
 
-std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+using testing::text;
 
 platform::SchemeRequest scheme_call(std::string_view key) {
   const std::string body = R"({"name":"Ada"})";

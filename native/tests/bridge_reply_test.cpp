@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "fake_platform.hpp"
+
 #include "bridge/reply_encoding.hpp"
 
 namespace morva::bridge {
 namespace {
 
-Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+using testing::bytes;
 
 const Headers kCors = {{"Access-Control-Allow-Origin", "*"},
                        {"Access-Control-Expose-Headers", "Morva-Response"}};

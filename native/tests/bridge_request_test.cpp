@@ -15,8 +15,8 @@ using testing::FakeResponder;
 
 constexpr std::string_view kKey = "0123456789abcdefghij";
 
-Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
-std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+using testing::bytes;
+using testing::text;
 
 platform::SchemeRequest greet_request() {
   return {"POST",

@@ -9,11 +9,15 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.hpp"
 
 namespace morva::testing {
+
+inline Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 class FakePage final : public platform::Page {
  public:
