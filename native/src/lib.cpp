@@ -2,14 +2,15 @@
 
 #include <cstdlib>
 
-#include "greet.hpp"
+#include "app/app.hpp"
+#include "app/builder.hpp"
+#include "app/manifest_thread.hpp"
+#include "base/fatal.hpp"
+#include "base/names.hpp"
+#include "bridge/page_scripts.hpp"
+#include "commands/greet.hpp"
 #include "manifest/app_manifest.hpp"
 #include "platform/platform.hpp"
-#include "shell/app.hpp"
-#include "shell/builder.hpp"
-#include "shell/fatal.hpp"
-#include "shell/manifest_thread.hpp"
-#include "shell/names.hpp"
 
 namespace morva {
 
@@ -25,7 +26,8 @@ void run() {
   builder->set_command_handler(program_commands);
 
   // 4. The manifest, on its own thread with a large stack.
-  auto manifest = build_on_manifest_thread([] { return build_manifest(embedded_bundle()); });
+  auto manifest = build_on_manifest_thread(
+      [] { return build_manifest(embedded_bundle(), bridge::public_api_script()); });
   if (!manifest) fatal(manifest.error().message);
 
   // 5. The shell.

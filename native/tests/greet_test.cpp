@@ -1,8 +1,8 @@
-#include "greet.hpp"
+#include "commands/greet.hpp"
 
 #include <gtest/gtest.h>
 
-#include "shell/command_args.hpp"
+#include "calls/command_args.hpp"
 
 namespace morva {
 

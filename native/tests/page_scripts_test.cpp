@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/names.hpp"
+#include "base/names.hpp"
 
 namespace morva::bridge {
 namespace {

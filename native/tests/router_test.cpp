@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "command_router.hpp"
-#include "greet.hpp"
-#include "shell/channel_data.hpp"
-#include "shell/names.hpp"
+#include "app/channel_data.hpp"
+#include "base/names.hpp"
+#include "commands/command_router.hpp"
+#include "commands/greet.hpp"
 
 namespace morva {
 
@@ -54,7 +54,8 @@ class Router : public ::testing::Test {
          {"app", "event", "image", "menu", "path", "resources", "webview", "window"}) {
       services_.add(std::make_unique<DecliningService>(name));
     }
-    services_.add(std::make_unique<RecordingService>(std::string(kChannelServiceName), &seen_));
+    services_.add(
+        std::make_unique<RecordingService>(std::string(names::kChannelServiceName), &seen_));
   }
 
   void use_table(std::shared_ptr<PermissionTable> table) {
@@ -122,7 +123,7 @@ TEST_F(Router, AnswersEveryCallFromALocalPageOfWindowMain) {
       {"plugin:opener|reveal_item_in_dir", ok("opener ran reveal_item_in_dir")},
       {"plugin:window|title", error("Command title not found")},
       {"plugin:tray|new", error("plugin tray not found")},
-      {kFetch, ok(std::string(kChannelServiceName) + " ran fetch")},
+      {kFetch, ok(std::string(names::kChannelServiceName) + " ran fetch")},
   };
   for (const auto& [command, reply] : cases) {
     EXPECT_EQ(route(command, kLocalPage, kAda), reply) << command;
@@ -135,7 +136,7 @@ TEST_F(Router, RefusesEveryCallFromARemotePageButTheChannelData) {
                               "plugin:window|close", "plugin:window|title", "plugin:tray|new"}) {
     EXPECT_EQ(route(command, kRemotePage, kAda), error(acl(command))) << command;
   }
-  EXPECT_EQ(route(kFetch, kRemotePage), ok(std::string(kChannelServiceName) + " ran fetch"));
+  EXPECT_EQ(route(kFetch, kRemotePage), ok(std::string(names::kChannelServiceName) + " ran fetch"));
   // Only the channel service ever ran.
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0].command, "fetch");

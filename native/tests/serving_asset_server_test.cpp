@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "brotli_fixture.hpp"
-
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/log.hpp"
+#include "brotli_fixture.hpp"
 #include "serving/asset_server.hpp"
-#include "shell/log.hpp"
 
 namespace morva::serving {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "base/names.hpp"
 #include "serving/asset_server.hpp"
-#include "shell/names.hpp"
 
 namespace morva {
 namespace {

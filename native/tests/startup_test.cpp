@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "app/app.hpp"
+#include "app/builder.hpp"
+#include "app/manifest_thread.hpp"
+#include "commands/greet.hpp"
 #include "fake_platform.hpp"
-#include "greet.hpp"
-#include "shell/app.hpp"
-#include "shell/builder.hpp"
-#include "shell/manifest_thread.hpp"
 
 namespace morva {
 namespace {
@@ -157,7 +157,7 @@ TEST(Lifecycle, ClosingTheLastWindowExitsWithZeroAndCleansUpOnce) {
   app->on_ready();
   app->resources().add(std::make_shared<int>(1));
   app->window_resources("main")->add(std::make_shared<int>(2));
-  auto* page_table = app->page_resources("second");
+  auto page_table = app->page_resources("second");
   page_table->add(std::make_shared<int>(3));
 
   EXPECT_FALSE(app->on_close_requested("main"));  // nothing keeps it open
@@ -206,8 +206,9 @@ TEST(ManifestThread, RunsTheBuildOnABigStackAndHandsTheResultBack) {
 
 TEST(ManifestThread, AFailedBuildIsReportedWithTheStartUpText) {
   ::testing::internal::CaptureStderr();
-  auto m = build_on_manifest_thread(
-      []() -> std::expected<AppManifest, std::string> { return std::unexpected(std::string("bad version")); });
+  auto m = build_on_manifest_thread([]() -> std::expected<AppManifest, std::string> {
+    return std::unexpected(std::string("bad version"));
+  });
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_FALSE(m.has_value());
   EXPECT_EQ(m.error().kind, ManifestFailure::kBuildFailed);

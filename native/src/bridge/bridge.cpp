@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
+#include "base/json_text.hpp"
+#include "base/names.hpp"
 #include "bridge/reply_encoding.hpp"
-#include "shell/names.hpp"
 
 namespace morva::bridge {
 
@@ -42,9 +43,7 @@ void Bridge::handle_message(const std::string& page_label, std::string text) {
   if (!page) return;
   auto call = read_message_call(text);
   if (!call) {
-    const std::string message =
-        nlohmann::json(call.error()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    page->evaluate_script("console.error(" + message + ")");
+    page->evaluate_script("console.error(" + json_quote(call.error()) + ")");
     return;
   }
   call->url = page->url();

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "bridge/ipc_request.hpp"
+#include "calls/page_call.hpp"
 #include "platform/platform.hpp"
-#include "shell/page_call.hpp"
 
 namespace morva::bridge {
 

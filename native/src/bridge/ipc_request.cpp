@@ -1,10 +1,8 @@
 #include "bridge/ipc_request.hpp"
 
-#include <strings.h>
-#include <uriparser/Uri.h>
-
-#include "shell/text.hpp"
-#include "shell/names.hpp"
+#include "base/names.hpp"
+#include "base/text.hpp"
+#include "base/url.hpp"
 
 namespace morva::bridge {
 namespace {
@@ -15,15 +13,6 @@ constexpr std::string_view kOctetStream = "application/octet-stream";
 constexpr std::string_view kJson = "application/json";
 
 std::string shell_word() { return std::string(names::kShellWord); }
-
-const std::string* find_header(const Headers& headers, std::string_view name) {
-  for (const auto& [key, value] : headers) {
-    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) {
-      return &value;
-    }
-  }
-  return nullptr;
-}
 
 // Header values the bridge reads must be tab or the printable ASCII range.
 bool is_visible_ascii(std::string_view value) {
@@ -90,14 +79,9 @@ std::optional<MediaType> parse_media_type(std::string_view s) {
   }
 }
 
-bool is_url(const std::string& text) {
-  UriUriA uri;
-  const char* error = nullptr;
-  const bool parsed = uriParseSingleUriA(&uri, text.c_str(), &error) == URI_SUCCESS;
-  const bool absolute =
-      parsed && uri.scheme.first != nullptr && uri.scheme.first != uri.scheme.afterLast;
-  if (parsed) uriFreeUriMembersA(&uri);
-  return absolute;
+bool is_url(std::string_view text) {
+  const auto url = Url::parse(text);
+  return url && url->is_absolute();
 }
 
 // A decimal unsigned 32-bit number; a leading "+" is allowed, nothing else around the digits.

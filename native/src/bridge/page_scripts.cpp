@@ -2,10 +2,9 @@
 
 #include <embedded_scripts.hpp>
 #include <map>
-#include <nlohmann/json.hpp>
 
-#include "shell/channel_data.hpp"
-#include "shell/names.hpp"
+#include "base/json_text.hpp"
+#include "base/names.hpp"
 
 namespace morva::bridge {
 namespace {
@@ -15,30 +14,24 @@ using Values = std::map<std::string, std::string, std::less<>>;
 constexpr std::string_view kPlaceholderStart = "__TEMPLATE_";
 constexpr std::string_view kPlaceholderEnd = "__";
 
-// A JavaScript string literal for the text.
-std::string js_string(std::string_view text) {
-  return nlohmann::json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 // The names both sides of the bridge must agree on, as the scripts spell them.
 const Values& shared_names() {
   static const Values names = {
-      {"bridge_object", js_string(names::kBridgeObject)},
-      {"public_api_object", js_string(names::kPublicApiObject)},
-      {"window_flag", js_string(names::kWindowFlag)},
-      {"shell_word", js_string(names::kShellWord)},
-      {"ipc_scheme", js_string(names::kIpcScheme)},
-      {"invoke_key_field", js_string(names::kInvokeKeyField)},
-      {"to_ipc_key", js_string(names::kToIpcKey)},
-      {"security_mode_member", js_string(names::kSecurityModeMember)},
-      {"event_registry_object", js_string(names::kEventRegistryObject)},
-      {"channel_arg_prefix", js_string(names::kChannelArgPrefix)},
-      {"channel_id_header", js_string(kChannelIdHeader)},
-      {"invoke_key_header", js_string(names::kInvokeKeyHeader)},
-      {"callback_header", js_string(names::kCallbackHeader)},
-      {"error_header", js_string(names::kErrorHeader)},
-      {"response_header", js_string(names::kResponseHeader)},
+      {"bridge_object", json_quote(names::kBridgeObject)},
+      {"public_api_object", json_quote(names::kPublicApiObject)},
+      {"window_flag", json_quote(names::kWindowFlag)},
+      {"shell_word", json_quote(names::kShellWord)},
+      {"ipc_scheme", json_quote(names::kIpcScheme)},
+      {"invoke_key_field", json_quote(names::kInvokeKeyField)},
+      {"to_ipc_key", json_quote(names::kToIpcKey)},
+      {"security_mode_member", json_quote(names::kSecurityModeMember)},
+      {"event_registry_object", json_quote(names::kEventRegistryObject)},
+      {"channel_arg_prefix", json_quote(names::kChannelArgPrefix)},
+      {"channel_id_header", json_quote(names::kChannelIdHeader)},
+      {"invoke_key_header", json_quote(names::kInvokeKeyHeader)},
+      {"callback_header", json_quote(names::kCallbackHeader)},
+      {"error_header", json_quote(names::kErrorHeader)},
+      {"response_header", json_quote(names::kResponseHeader)},
   };
   return names;
 }
@@ -77,9 +70,9 @@ std::string render(std::string_view script, const Values& values = {}) {
 
 std::string render_transport_script(std::string_view invoke_key, std::string_view os_name) {
   return render(scripts::kBridgeTransport,
-                {{"invoke_key", js_string(invoke_key)},
-                 {"os_name", js_string(os_name)},
-                 {"fetch_channel_data_command", js_string(names::kFetchChannelDataCommand)}});
+                {{"invoke_key", json_quote(invoke_key)},
+                 {"os_name", json_quote(os_name)},
+                 {"fetch_channel_data_command", json_quote(names::kFetchChannelDataCommand)}});
 }
 
 std::vector<std::string> scripts_for_page(const PageScriptInputs& inputs) {
@@ -93,8 +86,8 @@ std::vector<std::string> scripts_for_page(const PageScriptInputs& inputs) {
   out.push_back(init);
   out.emplace_back(inputs.transport_script);
   out.push_back(
-      render(scripts::kBridgeMetadata, {{"window_label", js_string(inputs.window_label)},
-                                        {"webview_label", js_string(inputs.webview_label)}}));
+      render(scripts::kBridgeMetadata, {{"window_label", json_quote(inputs.window_label)},
+                                        {"webview_label", json_quote(inputs.webview_label)}}));
   out.push_back(inputs.freeze_object_prototype ? core_frozen : core);
   for (const auto& script : inputs.service_page_scripts) out.push_back(script);
   if (inputs.inject_public_api) {

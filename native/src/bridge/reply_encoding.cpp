@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "shell/text.hpp"
-#include "shell/names.hpp"
+#include "base/names.hpp"
+#include "base/text.hpp"
 
 namespace morva::bridge {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "calls/page_call.hpp"
 #include "platform/platform.hpp"
-#include "shell/page_call.hpp"
 
 namespace morva::bridge {
 

@@ -1,15 +1,15 @@
 #include "manifest/app_manifest.hpp"
 
-#include "bridge/page_scripts.hpp"
-
 namespace morva {
 
-std::expected<AppManifest, std::string> build_manifest(const AssetBundle& assets) {
+std::expected<AppManifest, std::string> build_manifest(const AssetBundle& assets,
+                                                       std::string public_api_script) {
   AppManifest m;
   m.settings = make_app_settings();
 
   auto version = parse_semver(*m.settings.version);
-  if (!version) return std::unexpected("invalid version \"" + *m.settings.version + "\": " + version.error());
+  if (!version)
+    return std::unexpected("invalid version \"" + *m.settings.version + "\": " + version.error());
   m.identity = PackageIdentity{
       .display_name = *m.settings.display_name,
       .version = std::move(*version),
@@ -24,7 +24,7 @@ std::expected<AppManifest, std::string> build_manifest(const AssetBundle& assets
 
   m.default_window_icon = default_window_icon();
   m.assets = &assets;
-  m.public_api_script = bridge::public_api_script();
+  m.public_api_script = std::move(public_api_script);
   return m;
 }
 

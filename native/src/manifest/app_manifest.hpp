@@ -20,14 +20,14 @@ struct AppManifest {
   WindowIcon default_window_icon;
   std::shared_ptr<PermissionTable> permissions;  // shared: its scope cache is locked inside
   const AssetBundle* assets = nullptr;
-  // The public API script and the link-opening service's addition to it.
+  // The public API script, rendered by the bridge and handed in whole.
   std::string public_api_script;
-  std::string opener_api_script;
 };
 
-// Builds the manifest around a ready-made bundle. Fails only when the version text or a window
-// pattern of the permission table does not parse.
-std::expected<AppManifest, std::string> build_manifest(const AssetBundle& assets);
+// Builds the manifest around a ready-made bundle and the rendered public API script. Fails only
+// when the version text or a window pattern of the permission table does not parse.
+std::expected<AppManifest, std::string> build_manifest(const AssetBundle& assets,
+                                                       std::string public_api_script = {});
 
 // The 32 x 32 RGBA window icon decoded from icons/32x32.png when the program was built.
 WindowIcon default_window_icon();

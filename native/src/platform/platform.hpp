@@ -4,24 +4,36 @@
 // interfaces; the GTK 4 / WebKitGTK backend in platform/gtk/ is their one real implementation
 // and native/tests/ holds the test doubles.
 
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/bytes.hpp"
 #include "manifest/package_identity.hpp"
 #include "manifest/settings.hpp"
-#include "shell/page_call.hpp"
 
 namespace morva::platform {
 
+// The most of a request body the backend reads. Generous for any real call, and a bound on what
+// one page can make the app hold.
+inline constexpr std::size_t kMaxRequestBody = std::size_t{64} * 1024 * 1024;
+
 // A request to one of Morva's URL schemes.
 struct SchemeRequest {
+  enum class BodyState {
+    kComplete,  // `body` holds all of it
+    kTooLarge,  // longer than kMaxRequestBody: reading stopped and `body` is empty
+    kFailed,    // the read failed: `body_error` says why and `body` is incomplete
+  };
   std::string method;
   std::string uri;
   Headers headers;
   Bytes body;
+  BodyState body_state = BodyState::kComplete;
+  std::string body_error;
 };
 
 struct Response {
@@ -78,6 +90,9 @@ struct WindowSpec {
   PageHooks hooks;
 };
 
+// Morva's two URL schemes.
+enum class Scheme { kAssets, kIpc };
+
 // What the loop tells the core.
 class EventSink {
  public:
@@ -90,6 +105,10 @@ class EventSink {
   virtual void on_window_destroyed(const std::string& window_label) = 0;
   // The platform is about to terminate (Quit), or the loop is ending after an exit request.
   virtual void on_exit() = 0;
+  // A scheme request from a web view that has no page (one being torn down); the core still
+  // gives it its one answer.
+  virtual void on_request_without_page(Scheme scheme, SchemeRequest request,
+                                       std::shared_ptr<Responder> responder) = 0;
 };
 
 class Platform : public MainLoop {
@@ -97,7 +116,8 @@ class Platform : public MainLoop {
   // Runs the event loop on the calling (main) thread until exit() or a terminate; returns the
   // exit status.
   virtual int run(EventSink& sink) = 0;
-  virtual std::expected<std::shared_ptr<Page>, std::string> create_window(const WindowSpec& spec) = 0;
+  virtual std::expected<std::shared_ptr<Page>, std::string> create_window(
+      const WindowSpec& spec) = 0;
   // Stops the loop; run() then returns `status` after the sink's on_exit.
   virtual void exit(int status) = 0;
 };

@@ -1,58 +1,19 @@
 #include "serving/asset_server.hpp"
 
-#include <uriparser/Uri.h>
-
+#include "base/log.hpp"
+#include "base/names.hpp"
+#include "base/text.hpp"
+#include "base/url.hpp"
 #include "serving/content_type.hpp"
-#include "shell/log.hpp"
-#include "shell/names.hpp"
-#include "shell/text.hpp"
 
 namespace morva::serving {
 namespace {
-
-
-std::string text_of(const UriTextRangeA& range) {
-  if (range.first == nullptr || range.afterLast == nullptr) return {};
-  return std::string(range.first, range.afterLast);
-}
 
 std::string ascii_lower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
-}
-
-// A parsed URI. Its ranges point into the text, so the two live together and stay put.
-class ParsedUri {
- public:
-  explicit ParsedUri(std::string text) : text_(std::move(text)) {
-    const char* error = nullptr;
-    ok_ = uriParseSingleUriA(&uri_, text_.c_str(), &error) == URI_SUCCESS;
-  }
-  ~ParsedUri() {
-    if (ok_) uriFreeUriMembersA(&uri_);
-  }
-  ParsedUri(const ParsedUri&) = delete;
-  ParsedUri& operator=(const ParsedUri&) = delete;
-
-  explicit operator bool() const { return ok_; }
-  const UriUriA* operator->() const { return &uri_; }
-  const UriUriA* get() const { return &uri_; }
-
- private:
-  std::string text_;
-  UriUriA uri_{};
-  bool ok_ = false;
-};
-
-std::string uri_text(const UriUriA& uri) {
-  int chars = 0;
-  if (uriToStringCharsRequiredA(&uri, &chars) != URI_SUCCESS) return {};
-  std::string out(static_cast<std::size_t>(chars) + 1, '\0');
-  if (uriToStringA(out.data(), &uri, chars + 1, nullptr) != URI_SUCCESS) return {};
-  out.resize(static_cast<std::size_t>(chars));
-  return out;
 }
 
 // Setting values are names a person wrote ("my page.html"); bytes a URI cannot hold are escaped
@@ -86,30 +47,18 @@ std::string start_url(const WindowUrl& url) {
   if (url.value == "index.html") return root;
 
   const std::string reference = escape_for_uri(url.value);
-  const ParsedUri base(root);
-  const ParsedUri relative(reference);
-  if (base && relative) {
-    UriUriA joined{};
-    if (uriAddBaseUriA(&joined, relative.get(), base.get()) == URI_SUCCESS) {
-      std::string text = uri_text(joined);
-      uriFreeUriMembersA(&joined);
-      if (!text.empty()) return text;
-    } else {
-      uriFreeUriMembersA(&joined);
-    }
-  }
+  if (auto joined = resolve_url(root, reference); joined && !joined->empty()) return *joined;
   return root + "/" + reference;
 }
 
 std::string window_origin(std::string_view start_url) {
-  const ParsedUri uri{std::string(start_url)};
+  const auto uri = Url::parse(start_url);
   if (!uri) return "null";
-  const std::string scheme = ascii_lower(text_of(uri->scheme));
-  const std::string host = text_of(uri->hostText);
-  if (scheme.empty() || scheme == "data" || host.empty()) return "null";
-  const bool bracketed = uri->hostData.ip6 != nullptr || uri->hostData.ipFuture.first != nullptr;
-  std::string origin = scheme + "://" + (bracketed ? "[" + host + "]" : host);
-  if (const std::string port = text_of(uri->portText); !port.empty()) origin += ":" + port;
+  const std::string scheme = ascii_lower(uri->scheme);
+  if (scheme.empty() || scheme == "data" || uri->host.empty()) return "null";
+  std::string origin =
+      scheme + "://" + (uri->host_is_ip_literal ? "[" + uri->host + "]" : uri->host);
+  if (!uri->port.empty()) origin += ":" + uri->port;
   return origin;
 }
 
@@ -155,6 +104,10 @@ std::expected<ResolvedAsset, std::string> resolve_asset(const AssetBundle& bundl
   std::string message = "asset not found: " + name;
   log::error(message);
   return std::unexpected(std::move(message));
+}
+
+platform::Response no_page_response() {
+  return {404, {{"Content-Type", "text/plain"}}, to_bytes("no page for this request")};
 }
 
 platform::Response respond(const AssetBundle& bundle, std::string_view origin,

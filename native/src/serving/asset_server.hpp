@@ -31,6 +31,8 @@ std::string request_path(std::string_view uri);
 // Looks the path up with the fallback chain: N, N.html, N/index.html, index.html.
 std::expected<ResolvedAsset, std::string> resolve_asset(const AssetBundle& bundle,
                                                         std::string_view path);
+// The answer to a request from a web view that has no page any more.
+platform::Response no_page_response();
 // The whole answer to one request of the private scheme. Method, headers and body of the request
 // play no part, so only its URI is taken.
 platform::Response respond(const AssetBundle& bundle, std::string_view origin,

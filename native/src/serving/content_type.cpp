@@ -5,9 +5,9 @@
 namespace morva::serving {
 namespace {
 
-using Bytes = std::span<const std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
 
-bool has_at(Bytes bytes, std::size_t offset, std::string_view magic) {
+bool has_at(ByteView bytes, std::size_t offset, std::string_view magic) {
   if (bytes.size() < offset || bytes.size() - offset < magic.size()) return false;
   for (std::size_t i = 0; i < magic.size(); ++i) {
     if (bytes[offset + i] != static_cast<std::uint8_t>(magic[i])) return false;
@@ -15,7 +15,7 @@ bool has_at(Bytes bytes, std::size_t offset, std::string_view magic) {
   return true;
 }
 
-bool contains(Bytes bytes, std::size_t limit, std::string_view needle) {
+bool contains(ByteView bytes, std::size_t limit, std::string_view needle) {
   const std::size_t end = bytes.size() < limit ? bytes.size() : limit;
   for (std::size_t at = 0; at + needle.size() <= end; ++at) {
     if (has_at(bytes, at, needle)) return true;
@@ -27,7 +27,7 @@ std::uint8_t ascii_upper(std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - ('a
 
 // The HTML signatures of the MIME sniffing rules: optional leading white space, one of these tag
 // openings in any ASCII case, then a space or ">".
-bool is_html(Bytes bytes) {
+bool is_html(ByteView bytes) {
   static constexpr std::string_view kOpenings[] = {"<!DOCTYPE HTML",
                                                    "<HTML",
                                                    "<HEAD",
@@ -64,7 +64,7 @@ bool is_html(Bytes bytes) {
 }
 
 // ISO base media files name their kind in the brand after "ftyp".
-std::string_view iso_media_type(Bytes bytes) {
+std::string_view iso_media_type(ByteView bytes) {
   if (has_at(bytes, 8, "avif") || has_at(bytes, 8, "avis")) return "image/avif";
   if (has_at(bytes, 8, "heic") || has_at(bytes, 8, "heix") || has_at(bytes, 8, "mif1")) {
     return "image/heif";
@@ -76,7 +76,7 @@ std::string_view iso_media_type(Bytes bytes) {
 }
 
 // Office documents and other zip-based formats name themselves near the start of the archive.
-std::string_view zip_type(Bytes bytes) {
+std::string_view zip_type(ByteView bytes) {
   constexpr std::size_t kLook = 8192;
   if (has_at(bytes, 30, "mimetype")) {
     if (has_at(bytes, 38, "application/epub+zip")) return "application/epub+zip";

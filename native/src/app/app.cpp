@@ -1,0 +1,243 @@
+#include "app/app.hpp"
+
+#include "app/channel_data.hpp"
+#include "base/fatal.hpp"
+#include "base/worker_pool.hpp"
+#include "bridge/page_scripts.hpp"
+#include "serving/asset_server.hpp"
+
+namespace morva {
+namespace {
+
+const nlohmann::json& settings_entry(const AppSettings& settings, std::string_view name) {
+  static const nlohmann::json kNone;
+  auto it = settings.plugin_settings.find(std::string(name));
+  return it == settings.plugin_settings.end() ? kNone : it->second;
+}
+
+}  // namespace
+
+App::App(AppBuilder builder, AppManifest manifest, platform::Platform& platform)
+    : manifest_(std::move(manifest)),
+      platform_(platform),
+      transport_script_(builder.transport_script()),
+      fatal_([](std::string_view message) { fatal(message); }) {
+  // The builder's services come first, in their order.
+  for (auto& service : builder.take_services()) services_.add(std::move(service));
+  builder_service_count_ = services_.size();
+  router_ =
+      std::make_unique<CommandRouter>(manifest_.permissions, services_, builder.command_handler());
+  bridge_ = std::make_unique<bridge::Bridge>(
+      builder.invoke_key(), platform_, [this](PageCall call) { router_->route(std::move(call)); },
+      [this](const std::string& label) { return find_page(label); });
+}
+
+std::expected<std::unique_ptr<App>, std::string> App::build(AppBuilder builder,
+                                                            AppManifest manifest,
+                                                            platform::Platform& platform) {
+  std::unique_ptr<App> app(new App(std::move(builder), std::move(manifest), platform));
+  if (auto ok = app->register_builtin_services(); !ok) return std::unexpected(ok.error());
+  app->services_.add(std::make_unique<ChannelDataService>(std::make_shared<ChannelDataQueue>()));
+
+  // Every service reads its settings entry now. The builtins did so on registration, so only
+  // the builder's services, which head the registry, have set-up left to run.
+  std::string failure;
+  std::size_t index = 0;
+  app->services_.for_each([&](Service& service) {
+    if (!failure.empty() || index++ >= app->builder_service_count_) return;
+    if (auto ok = service.initialize(settings_entry(app->manifest_.settings, service.name()));
+        !ok) {
+      failure = "service `" + std::string(service.name()) + "` failed to initialise: " + ok.error();
+    }
+  });
+  if (!failure.empty()) return std::unexpected(failure);
+  return app;
+}
+
+std::expected<void, std::string> App::register_builtin_services() {
+  for (auto name : kBuiltinServices) {
+    auto service = std::make_unique<DecliningService>(std::string(name));
+    if (auto ok = service->initialize(settings_entry(manifest_.settings, name)); !ok) {
+      return std::unexpected("service `" + std::string(name) +
+                             "` failed to initialise: " + ok.error());
+    }
+    services_.add(std::move(service));
+  }
+  return {};
+}
+
+std::expected<void, std::string> App::create_windows() {
+  for (const auto& settings : manifest_.settings.windows) {
+    if (!settings.create) continue;
+    if (auto ok = create_window(settings); !ok) return ok;
+  }
+  return {};
+}
+
+std::expected<void, std::string> App::create_window(const WindowSettings& settings) {
+  {
+    std::lock_guard lock(windows_mutex_);
+    if (windows_.contains(settings.label)) {
+      return std::unexpected("a window with label `" + settings.label + "` already exists");
+    }
+  }
+  if (auto ok = check_icon(manifest_.default_window_icon); !ok) return std::unexpected(ok.error());
+
+  platform::WindowSpec spec;
+  spec.settings = &settings;
+  spec.start_url = serving::start_url(settings.url);
+  spec.app_identifier = manifest_.settings.app_identifier;
+  spec.icon = manifest_.default_window_icon;
+  spec.hooks = page_hooks(settings, serving::window_origin(spec.start_url));
+
+  auto page = platform_.create_window(spec);
+  if (!page) return std::unexpected(page.error());
+  {
+    std::lock_guard lock(windows_mutex_);
+    windows_[settings.label].page = *page;
+  }
+  {
+    std::lock_guard lock(pages_mutex_);
+    pages_[settings.label].page = *page;
+  }
+  offer(event::WindowCreated{settings.label});
+  return {};
+}
+
+platform::PageHooks App::page_hooks(const WindowSettings& settings, const std::string& origin) {
+  // Every window has one page, labelled like the window.
+  const std::string label = settings.label;
+  std::vector<std::string> page_scripts;
+  std::vector<std::string> api_scripts;
+  services_.for_each([&](Service& service) {
+    if (auto s = service.page_script(); !s.empty()) page_scripts.push_back(std::move(s));
+    if (auto s = service.api_script(); !s.empty()) api_scripts.push_back(std::move(s));
+  });
+
+  platform::PageHooks hooks;
+  hooks.scripts = bridge::scripts_for_page({
+      .transport_script = transport_script_,
+      .window_label = label,
+      .webview_label = label,
+      .freeze_object_prototype = manifest_.settings.security.freeze_object_prototype,
+      .service_page_scripts = std::move(page_scripts),
+      .inject_public_api = manifest_.settings.inject_public_api,
+      .public_api_script = manifest_.public_api_script,
+      .service_api_scripts = std::move(api_scripts),
+  });
+  const AssetBundle* assets = manifest_.assets;
+  hooks.on_asset_request = [assets, origin](platform::SchemeRequest request,
+                                            std::shared_ptr<platform::Responder> responder) {
+    // Decompression and sniffing run on the pool so the main loop never waits on them.
+    WorkerPool::shared().spawn([assets, origin, uri = std::move(request.uri), responder] {
+      responder->respond(serving::respond(*assets, origin, uri));
+    });
+  };
+  hooks.on_ipc_request = [this, label](platform::SchemeRequest request,
+                                       std::shared_ptr<platform::Responder> responder) {
+    bridge_->handle_scheme_request(label, std::move(request), std::move(responder));
+  };
+  hooks.on_ipc_message = [this, label](std::string text) {
+    bridge_->handle_message(label, std::move(text));
+  };
+  return hooks;
+}
+
+void App::on_ready() {
+  if (auto ok = create_windows(); !ok) {
+    fatal_("Failed to setup app: " + ok.error());
+    return;
+  }
+  // The embedded bundle needs no set-up step, and Morva has no setup hook.
+  offer(event::Ready{});
+}
+
+bool App::on_close_requested(const std::string& window_label) {
+  offer(event::WindowCloseRequested{window_label});
+  // Morva has no close listeners of its own.
+  return false;
+}
+
+void App::on_window_destroyed(const std::string& window_label) {
+  bool now_empty = false;
+  {
+    std::lock_guard lock(windows_mutex_);
+    if (windows_.erase(window_label) == 0) return;
+    now_empty = windows_.empty();
+  }
+  {
+    std::lock_guard lock(pages_mutex_);
+    pages_.erase(window_label);
+  }
+  offer(event::WindowDestroyed{window_label});
+  if (now_empty && !exit_requested_) {
+    exit_requested_ = true;
+    offer(event::ExitRequested{});
+    // Nothing in Morva prevents the exit.
+    platform_.exit(0);
+  }
+}
+
+void App::on_request_without_page(platform::Scheme scheme, platform::SchemeRequest request,
+                                  std::shared_ptr<platform::Responder> responder) {
+  if (scheme == platform::Scheme::kIpc) {
+    // No page has an empty label, so the bridge answers as for a page that has gone.
+    bridge_->handle_scheme_request({}, std::move(request), std::move(responder));
+    return;
+  }
+  responder->respond(serving::no_page_response());
+}
+
+void App::on_exit() {
+  if (cleaned_up_) return;
+  offer(event::Exit{});
+  clean_up();
+}
+
+void App::clean_up() {
+  cleaned_up_ = true;
+  app_resources_.clear();
+  std::vector<std::shared_ptr<ResourceTable>> tables;
+  {
+    std::lock_guard lock(windows_mutex_);
+    for (auto& [label, window] : windows_) tables.push_back(window.resources);
+  }
+  for (auto& t : tables) t->clear();
+  tables.clear();
+  {
+    std::lock_guard lock(pages_mutex_);
+    for (auto& [label, page] : pages_) tables.push_back(page.resources);
+  }
+  for (auto& t : tables) t->clear();
+}
+
+void App::offer(const AppEvent& event) {
+  services_.for_each([&](Service& service) { service.on_event(event); });
+}
+
+std::shared_ptr<platform::Page> App::find_page(const std::string& label) const {
+  std::lock_guard lock(pages_mutex_);
+  auto it = pages_.find(label);
+  return it == pages_.end() ? nullptr : it->second.page;
+}
+
+std::vector<std::string> App::window_labels() const {
+  std::lock_guard lock(windows_mutex_);
+  std::vector<std::string> out;
+  for (const auto& [label, window] : windows_) out.push_back(label);
+  return out;
+}
+
+std::shared_ptr<ResourceTable> App::window_resources(const std::string& label) const {
+  std::lock_guard lock(windows_mutex_);
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.resources;
+}
+
+std::shared_ptr<ResourceTable> App::page_resources(const std::string& label) const {
+  std::lock_guard lock(pages_mutex_);
+  auto it = pages_.find(label);
+  return it == pages_.end() ? nullptr : it->second.resources;
+}
+
+}  // namespace morva

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/builder.hpp"
+#include "app/resource_table.hpp"
+#include "bridge/bridge.hpp"
+#include "calls/service_registry.hpp"
+#include "commands/command_router.hpp"
+#include "manifest/app_manifest.hpp"
+#include "platform/platform.hpp"
+
+namespace morva {
+
+// The names and order of the shell's own services.
+inline constexpr std::string_view kBuiltinServices[] = {"path", "event",     "window", "webview",
+                                                        "app",  "resources", "image",  "menu"};
+
+// The running application: registries, the router and the bridge, and the answers to the event
+// loop's events. Owns the manifest for the rest of the process.
+class App final : public platform::EventSink {
+ public:
+  using FatalHandler = std::function<void(std::string_view)>;
+
+  // Builds the shell from the builder and the manifest (start-up step 5). The error is the
+  // diagnostic that follows "error while running ... application: ".
+  static std::expected<std::unique_ptr<App>, std::string> build(AppBuilder builder,
+                                                                AppManifest manifest,
+                                                                platform::Platform& platform);
+
+  // Creates every window marked for creation, in list order; stops at the first failure.
+  std::expected<void, std::string> create_windows();
+
+  // platform::EventSink
+  void on_ready() override;
+  bool on_close_requested(const std::string& window_label) override;
+  void on_window_destroyed(const std::string& window_label) override;
+  void on_exit() override;
+  void on_request_without_page(platform::Scheme scheme, platform::SchemeRequest request,
+                               std::shared_ptr<platform::Responder> responder) override;
+
+  // Fatal errors inside loop callbacks go here; `fatal` unless a test swaps it.
+  void set_fatal_handler(FatalHandler handler) { fatal_ = std::move(handler); }
+
+  const AppManifest& manifest() const { return manifest_; }
+  ServiceRegistry& services() { return services_; }
+  const CommandRouter& router() const { return *router_; }
+  std::shared_ptr<platform::Page> find_page(const std::string& label) const;
+  std::vector<std::string> window_labels() const;
+  ResourceTable& resources() { return app_resources_; }
+  // Shared so that a table stays valid for its user after its window or page has gone.
+  std::shared_ptr<ResourceTable> window_resources(const std::string& label) const;
+  std::shared_ptr<ResourceTable> page_resources(const std::string& label) const;
+  bool cleaned_up() const { return cleaned_up_; }
+
+ private:
+  // A window or a page: each window has its one page, and each keeps its own resource table.
+  struct ViewRecord {
+    std::shared_ptr<platform::Page> page;
+    std::shared_ptr<ResourceTable> resources = std::make_shared<ResourceTable>();
+  };
+
+  App(AppBuilder builder, AppManifest manifest, platform::Platform& platform);
+  std::expected<void, std::string> register_builtin_services();
+  std::expected<void, std::string> create_window(const WindowSettings& settings);
+  platform::PageHooks page_hooks(const WindowSettings& settings, const std::string& origin);
+  void offer(const AppEvent& event);
+  void clean_up();
+
+  AppManifest manifest_;
+  platform::Platform& platform_;
+  std::string transport_script_;
+  ServiceRegistry services_;
+  std::size_t builder_service_count_ = 0;
+  std::unique_ptr<CommandRouter> router_;
+  std::unique_ptr<bridge::Bridge> bridge_;
+  FatalHandler fatal_;
+
+  mutable std::mutex windows_mutex_;
+  std::map<std::string, ViewRecord> windows_;
+  mutable std::mutex pages_mutex_;
+  std::map<std::string, ViewRecord> pages_;
+  ResourceTable app_resources_;
+  bool exit_requested_ = false;
+  bool cleaned_up_ = false;
+};
+
+}  // namespace morva

@@ -1,0 +1,54 @@
+#include "calls/page_call.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/json_text.hpp"
+
+namespace morva {
+
+void ReplyChannel::ok(const nlohmann::json& value) {
+  std::string text;
+  try {
+    text = value.dump();
+  } catch (const nlohmann::json::exception& e) {
+    fail(e.what());
+    return;
+  }
+  ok_json_text(std::move(text));
+}
+
+void ReplyChannel::ok_json_text(std::string json_text) {
+  deliver(Reply{Reply::Kind::kJson, std::move(json_text), {}});
+}
+
+void ReplyChannel::ok_bytes(Bytes bytes) {
+  deliver(Reply{Reply::Kind::kBytes, {}, std::move(bytes)});
+}
+
+void ReplyChannel::fail_value(const nlohmann::json& error) {
+  // Error texts often quote what the page sent, which need not be UTF-8.
+  deliver(Reply{Reply::Kind::kError, dump_lossy(error), {}});
+}
+
+bool ReplyChannel::answered() const {
+  std::lock_guard lock(mutex_);
+  return answered_;
+}
+
+void ReplyChannel::deliver(Reply reply) {
+  Sink sink;
+  {
+    std::lock_guard lock(mutex_);
+    if (answered_) {
+      std::fputs("Morva: a page call was answered twice\n", stderr);
+      std::abort();
+    }
+    answered_ = true;
+    sink = std::move(sink_);
+  }
+  // The transport runs outside the lock: it may post to the main loop or write a response.
+  if (sink) sink(std::move(reply));
+}
+
+}  // namespace morva

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/bytes.hpp"
+#include "manifest/command_grant.hpp"
+
+namespace morva {
+
+// What a page sent as the command's arguments: a JSON value (normally an object of named
+// arguments) or raw bytes.
+using Arguments = std::variant<nlohmann::json, Bytes>;
+
+// One answer to a page call, already encoded for the wire.
+struct Reply {
+  enum class Kind { kJson, kBytes, kError };
+  Kind kind = Kind::kJson;
+  // kJson: the JSON text of the value; kError: the JSON text of the error value.
+  std::string json;
+  // kBytes only.
+  Bytes bytes;
+
+  bool operator==(const Reply&) const = default;
+};
+
+// Takes exactly one answer for a call, from any thread, and hands it to the transport the call
+// came by. A second answer is a programming error and ends the program.
+class ReplyChannel {
+ public:
+  using Sink = std::function<void(Reply)>;
+  explicit ReplyChannel(Sink sink) : sink_(std::move(sink)) {}
+  ReplyChannel(const ReplyChannel&) = delete;
+  ReplyChannel& operator=(const ReplyChannel&) = delete;
+
+  // Success with a JSON value. A value that cannot be encoded (a text that is not UTF-8) becomes
+  // a failure carrying the encoder's message, so the page still hears back.
+  void ok(const nlohmann::json& value);
+  // Success with a JSON text the caller has already encoded.
+  void ok_json_text(std::string json_text);
+  void ok_bytes(Bytes bytes);
+  // Failure with an error value; every failure of this program is a text.
+  void fail_value(const nlohmann::json& error);
+  void fail(std::string_view text) { fail_value(nlohmann::json(std::string(text))); }
+
+  bool answered() const;
+
+ private:
+  void deliver(Reply reply);
+
+  mutable std::mutex mutex_;
+  bool answered_ = false;
+  Sink sink_;
+};
+
+// The record the bridge builds for every call and the router delivers.
+struct PageCall {
+  std::string command;
+  Arguments arguments = nlohmann::json::object();
+  std::string window_label;
+  std::string webview_label;
+  std::string url;
+  Headers headers;
+  std::shared_ptr<ReplyChannel> reply;
+  // The permission entries that let the call run; services read their command scopes from them.
+  std::vector<CommandGrant> grants;
+};
+
+}  // namespace morva

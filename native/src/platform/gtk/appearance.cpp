@@ -1,0 +1,78 @@
+#include "platform/gtk/appearance.hpp"
+
+#include <gtk/gtk.h>
+
+namespace morva::platform::gtk {
+namespace {
+
+void set_dark(bool dark) {
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE,
+               nullptr);
+}
+
+// Light or dark: a desktop publishes its choice through the settings portal; GTK 4.8 does not
+// read it by itself, and WebKit's prefers-color-scheme follows GTK's dark-theme preference.
+void apply_color_scheme(GVariant* value) {
+  while (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+    GVariant* inner = g_variant_get_variant(value);
+    g_variant_unref(value);
+    value = inner;
+  }
+  if (value == nullptr) return;
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
+    // 0: no preference, 1: prefer dark, 2: prefer light.
+    set_dark(g_variant_get_uint32(value) == 1);
+  }
+  g_variant_unref(value);
+}
+
+void on_portal_reply(GObject* source, GAsyncResult* result, gpointer) {
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+  if (reply == nullptr) return;  // no portal: keep GTK's own default
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  apply_color_scheme(value);
+  g_variant_unref(reply);
+}
+
+void on_setting_changed(GDBusConnection*, const char*, const char*, const char*, const char*,
+                        GVariant* parameters, gpointer) {
+  const char* ns = nullptr;
+  const char* key = nullptr;
+  GVariant* value = nullptr;
+  g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
+  if (g_strcmp0(key, "color-scheme") == 0) {
+    apply_color_scheme(value);
+  } else {
+    g_variant_unref(value);
+  }
+}
+
+void on_bus(GObject*, GAsyncResult* result, gpointer) {
+  GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+  if (bus == nullptr) return;  // no session bus: keep GTK's own default
+  g_dbus_connection_call(bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                         "org.freedesktop.portal.Settings", "Read",
+                         g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
+                         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
+                         on_portal_reply, nullptr);
+  g_dbus_connection_signal_subscribe(
+      bus, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings", "SettingChanged",
+      "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE,
+      on_setting_changed, nullptr, nullptr);
+  // The connection stays open for the life of the process to hear changes.
+}
+
+}  // namespace
+
+void apply_theme(const std::optional<Theme>& theme) {
+  static bool following = false;
+  if (theme) {
+    set_dark(*theme == Theme::kDark);
+  } else if (!following) {
+    following = true;
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, nullptr);
+  }
+}
+
+}  // namespace morva::platform::gtk

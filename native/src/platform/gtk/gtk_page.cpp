@@ -1,0 +1,43 @@
+#include "platform/gtk/gtk_page.hpp"
+
+namespace morva::platform::gtk {
+namespace {
+
+constexpr const char* kPageKey = "morva-page";
+
+}  // namespace
+
+std::string GtkPage::url() const {
+  const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+  return uri != nullptr ? uri : "";
+}
+
+void GtkPage::evaluate_script(const std::string& script) {
+  if (view_ == nullptr) return;
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkPage::reload() {
+  if (view_ != nullptr) webkit_web_view_reload(view_);
+}
+
+void GtkPage::attach(const std::shared_ptr<GtkPage>& page, WebKitWebView* view) {
+  page->view_ = view;
+  // The view holds a reference to its page; dropping it detaches the page.
+  g_object_set_data_full(
+      G_OBJECT(view), kPageKey, new std::shared_ptr<GtkPage>(page), +[](gpointer data) {
+        auto* holder = static_cast<std::shared_ptr<GtkPage>*>(data);
+        (*holder)->view_ = nullptr;
+        delete holder;
+      });
+}
+
+GtkPage* page_of(WebKitWebView* view) {
+  if (view == nullptr) return nullptr;
+  auto* holder =
+      static_cast<std::shared_ptr<GtkPage>*>(g_object_get_data(G_OBJECT(view), kPageKey));
+  return holder != nullptr ? holder->get() : nullptr;
+}
+
+}  // namespace morva::platform::gtk

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace morva::platform::gtk {
+
+// The core's handle on one web view. It outlives the view when the core still holds it; calls
+// after the view has gone do nothing.
+class GtkPage final : public Page {
+ public:
+  GtkPage(std::string label, PageHooks hooks)
+      : label_(std::move(label)), hooks_(std::move(hooks)) {}
+
+  const std::string& label() const override { return label_; }
+  const std::string& window_label() const override { return label_; }
+  std::string url() const override;
+  void evaluate_script(const std::string& script) override;
+  void reload() override;
+
+  const PageHooks& hooks() const { return hooks_; }
+  WebKitWebView* view() const { return view_; }
+
+  // Ties the page to `view` for the view's lifetime: page_of(view) finds it until the view is
+  // finalised, and the page forgets the view then.
+  static void attach(const std::shared_ptr<GtkPage>& page, WebKitWebView* view);
+
+ private:
+  std::string label_;
+  PageHooks hooks_;
+  WebKitWebView* view_ = nullptr;
+};
+
+// The page of a web view, or nullptr for a view Morva did not make or one being torn down.
+GtkPage* page_of(WebKitWebView* view);
+
+}  // namespace morva::platform::gtk

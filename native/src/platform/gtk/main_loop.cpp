@@ -1,0 +1,33 @@
+#include "platform/gtk/main_loop.hpp"
+
+#include <glib.h>
+
+#include "base/guard.hpp"
+
+namespace morva::platform::gtk {
+namespace {
+
+struct Work {
+  std::function<void()> run;
+};
+
+}  // namespace
+
+void post_to_main(std::function<void()> work) {
+  // An idle source on the default context, not g_main_context_invoke_full: that one runs the
+  // work on the calling thread whenever the caller can take the context, which a worker can once
+  // the loop has stopped.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
+      +[](gpointer data) -> gboolean {
+        guarded("posted work", [&] { static_cast<Work*>(data)->run(); });
+        return G_SOURCE_REMOVE;
+      },
+      new Work{std::move(work)}, +[](gpointer data) { delete static_cast<Work*>(data); });
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+}
+
+}  // namespace morva::platform::gtk

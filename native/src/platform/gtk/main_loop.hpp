@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+namespace morva::platform::gtk {
+
+// Queues `work` on the default main context and wakes the loop. Callable from any thread; the
+// work always runs on the main thread, in a later turn of the loop. Work posted after the loop
+// has ended never runs.
+void post_to_main(std::function<void()> work);
+
+}  // namespace morva::platform::gtk

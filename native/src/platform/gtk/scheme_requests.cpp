@@ -1,0 +1,219 @@
+// The two URL schemes: requests in, responses out. Each request is read into the seam's
+// SchemeRequest and handed to its page's hook; the answer comes back through a Responder from
+// whatever thread the core answers on.
+
+#include "platform/gtk/scheme_requests.hpp"
+
+#include <atomic>
+#include <string>
+
+#include "base/guard.hpp"
+#include "base/names.hpp"
+#include "platform/gtk/gtk_page.hpp"
+#include "platform/gtk/main_loop.hpp"
+
+namespace morva::platform::gtk {
+namespace {
+
+// Finishes one WebKit scheme request, once, on the main thread.
+class GtkResponder final : public Responder {
+ public:
+  explicit GtkResponder(WebKitURISchemeRequest* request)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  ~GtkResponder() override {
+    WebKitURISchemeRequest* request = request_;
+    // The last reference may go on a worker; WebKit objects are released on the main thread.
+    post_to_main([request] { g_object_unref(request); });
+  }
+
+  void respond(Response response) override {
+    // A second answer (after a failure that struck once the first was sent) is dropped: WebKit
+    // takes one finish per request.
+    if (responded_.exchange(true)) return;
+    WebKitURISchemeRequest* request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request_));
+    post_to_main([request, response = std::move(response)]() mutable {
+      finish(request, response);
+      g_object_unref(request);
+    });
+  }
+
+ private:
+  static void finish(WebKitURISchemeRequest* request, const Response& response) {
+    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* out =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+    webkit_uri_scheme_response_set_status(out, static_cast<guint>(response.status), nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+      if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+        webkit_uri_scheme_response_set_content_type(out, value.c_str());
+      }
+    }
+    webkit_uri_scheme_response_set_http_headers(out, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, out);
+    g_object_unref(out);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+  }
+
+  WebKitURISchemeRequest* request_;
+  std::atomic<bool> responded_{false};
+};
+
+SchemeRequest read_head(WebKitURISchemeRequest* request) {
+  SchemeRequest out;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  out.method = method != nullptr ? method : "GET";
+  if (const char* uri = webkit_uri_scheme_request_get_uri(request)) out.uri = uri;
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer data) {
+          static_cast<Headers*>(data)->emplace_back(name, value);
+        },
+        &out.headers);
+  }
+  return out;
+}
+
+using Deliver = void (*)(WebKitURISchemeRequest*, SchemeRouting*, SchemeRequest);
+
+// Reads a request body in chunks on the main loop, never waiting on it, and stops past the
+// limit. The request is then delivered with its body state.
+class BodyReader {
+ public:
+  static void start(WebKitURISchemeRequest* request, SchemeRouting* routing, SchemeRequest head,
+                    Deliver deliver) {
+    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+    if (body == nullptr) {
+      deliver(request, routing, std::move(head));
+      return;
+    }
+    auto* reader = new BodyReader(request, routing, std::move(head), deliver, body);
+    reader->next();
+  }
+
+ private:
+  static constexpr gsize kChunk = 256 * 1024;
+
+  BodyReader(WebKitURISchemeRequest* request, SchemeRouting* routing, SchemeRequest head,
+             Deliver deliver, GInputStream* body)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))),
+        routing_(routing),
+        out_(std::move(head)),
+        deliver_(deliver),
+        body_(body) {}
+  ~BodyReader() {
+    g_object_unref(body_);
+    g_object_unref(request_);
+  }
+
+  void next() {
+    g_input_stream_read_bytes_async(body_, kChunk, G_PRIORITY_DEFAULT, nullptr,
+                                    &BodyReader::on_chunk, this);
+  }
+
+  static void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* self = static_cast<BodyReader*>(data);
+    bool more = false;
+    guarded(
+        "reading a request body", [&] { more = self->take(source, result); },
+        [&] {
+          self->out_.body_state = SchemeRequest::BodyState::kFailed;
+          self->out_.body_error = "the request body could not be read";
+        });
+    if (more) {
+      self->next();
+      return;
+    }
+    guarded("an ipc request",
+            [&] { self->deliver_(self->request_, self->routing_, std::move(self->out_)); });
+    delete self;
+  }
+
+  // Takes one chunk; false once the body is complete, too large or failed.
+  bool take(GObject* source, GAsyncResult* result) {
+    GError* error = nullptr;
+    GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    if (chunk == nullptr) {
+      out_.body_state = SchemeRequest::BodyState::kFailed;
+      out_.body_error = error != nullptr ? error->message : "unknown error";
+      if (error != nullptr) g_error_free(error);
+      return false;
+    }
+    gsize size = 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+    const bool done = size == 0;
+    const bool too_large = size > kMaxRequestBody - out_.body.size();
+    if (!done && !too_large) out_.body.insert(out_.body.end(), bytes, bytes + size);
+    g_bytes_unref(chunk);
+    if (too_large) {
+      out_.body_state = SchemeRequest::BodyState::kTooLarge;
+      Bytes().swap(out_.body);
+      return false;
+    }
+    return !done;
+  }
+
+  WebKitURISchemeRequest* request_;
+  SchemeRouting* routing_;
+  SchemeRequest out_;
+  Deliver deliver_;
+  GInputStream* body_;
+};
+
+void deliver_ipc(WebKitURISchemeRequest* request, SchemeRouting* routing, SchemeRequest read) {
+  auto responder = std::make_shared<GtkResponder>(request);
+  GtkPage* page = page_of(webkit_uri_scheme_request_get_web_view(request));
+  if (page == nullptr || !page->hooks().on_ipc_request) {
+    if (routing->sink != nullptr) {
+      routing->sink->on_request_without_page(Scheme::kIpc, std::move(read), std::move(responder));
+    }
+    return;
+  }
+  page->hooks().on_ipc_request(std::move(read), std::move(responder));
+}
+
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* routing = static_cast<SchemeRouting*>(data);
+  guarded("an ipc request",
+          [&] { BodyReader::start(request, routing, read_head(request), deliver_ipc); });
+}
+
+void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* routing = static_cast<SchemeRouting*>(data);
+  guarded("an asset request", [&] {
+    // The embedded files are answered from the address alone: no body to read.
+    SchemeRequest read = read_head(request);
+    auto responder = std::make_shared<GtkResponder>(request);
+    GtkPage* page = page_of(webkit_uri_scheme_request_get_web_view(request));
+    if (page == nullptr || !page->hooks().on_asset_request) {
+      if (routing->sink != nullptr) {
+        routing->sink->on_request_without_page(Scheme::kAssets, std::move(read),
+                                               std::move(responder));
+      }
+      return;
+    }
+    page->hooks().on_asset_request(std::move(read), std::move(responder));
+  });
+}
+
+}  // namespace
+
+void register_schemes(WebKitWebContext* context, SchemeRouting* routing) {
+  const std::string private_scheme(names::kPrivateScheme);
+  const std::string ipc_scheme(names::kIpcScheme);
+  webkit_web_context_register_uri_scheme(context, private_scheme.c_str(), on_asset_request, routing,
+                                         nullptr);
+  webkit_web_context_register_uri_scheme(context, ipc_scheme.c_str(), on_ipc_request, routing,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  for (const auto& scheme : {private_scheme, ipc_scheme}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  }
+}
+
+}  // namespace morva::platform::gtk

@@ -1,0 +1,70 @@
+#include "platform/gtk/web_view.hpp"
+
+#include "base/guard.hpp"
+
+namespace morva::platform::gtk {
+namespace {
+
+void on_ipc_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+  auto* page = static_cast<GtkPage*>(data);
+  guarded("an ipc message", [&] {
+    char* text = jsc_value_to_string(value);
+    if (text == nullptr) return;
+    std::string message(text);
+    g_free(text);
+    page->hooks().on_ipc_message(std::move(message));
+  });
+}
+
+// A navigation that fails leaves the page that was showing (the loading screen) in place instead
+// of WebKit's own error page.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer) { return TRUE; }
+
+}  // namespace
+
+WebKitNetworkSession* persistent_session(const std::string& app_identifier) {
+  static WebKitNetworkSession* session = nullptr;
+  if (session != nullptr) return session;
+  char* data_dir = g_build_filename(g_get_user_data_dir(), app_identifier.c_str(), nullptr);
+  char* cache_dir = g_build_filename(g_get_user_cache_dir(), app_identifier.c_str(), nullptr);
+  session = webkit_network_session_new(data_dir, cache_dir);
+  char* cookies = g_build_filename(data_dir, "cookies.sqlite", nullptr);
+  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session),
+                                               cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_free(cookies);
+  g_free(cache_dir);
+  g_free(data_dir);
+  return session;
+}
+
+WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<GtkPage>& page,
+                               WebKitNetworkSession* session) {
+  const WindowSettings& s = *spec.settings;
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const auto& script : spec.hooks.scripts) {
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+  }
+  webkit_user_content_manager_register_script_message_handler(content, "ipc", nullptr);
+  // The view keeps its page alive (GtkPage::attach), and the content manager dies with the view.
+  g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_ipc_message), page.get());
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, s.devtools.value_or(false));
+  webkit_settings_set_enable_javascript(settings, !s.javascript_disabled);
+  if (s.user_agent) webkit_settings_set_user_agent(settings, s.user_agent->c_str());
+
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
+                                   "user-content-manager", content, "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  GtkPage::attach(page, view);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  return view;
+}
+
+}  // namespace morva::platform::gtk

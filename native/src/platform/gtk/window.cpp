@@ -1,0 +1,79 @@
+#include "platform/gtk/window.hpp"
+
+#include <string>
+
+#include "base/guard.hpp"
+#include "platform/gtk/x11.hpp"
+
+namespace morva::platform::gtk {
+namespace {
+
+struct WindowRecord {
+  EventSink* sink;
+  std::string label;
+  WindowIcon icon;
+  bool place_centred;
+};
+
+gboolean on_close_request(GtkWindow*, gpointer data) {
+  auto* record = static_cast<WindowRecord*>(data);
+  bool keep_open = false;
+  guarded("a close request", [&] { keep_open = record->sink->on_close_requested(record->label); });
+  return keep_open ? TRUE : FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* record = static_cast<WindowRecord*>(data);
+  guarded("a window's end", [&] { record->sink->on_window_destroyed(record->label); });
+}
+
+void on_realize(GtkWidget* widget, gpointer data) {
+  auto* record = static_cast<WindowRecord*>(data);
+  // Both only mean something on X11; elsewhere they do nothing.
+  set_x11_icon(GTK_WINDOW(widget), record->icon);
+  if (record->place_centred) center_x11_window(GTK_WINDOW(widget));
+}
+
+}  // namespace
+
+GtkWindow* create_window(GtkApplication* app, const WindowSpec& spec, WebKitWebView* view,
+                         EventSink& sink) {
+  const WindowSettings& s = *spec.settings;
+  GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app));
+  gtk_window_set_title(window, s.title.c_str());
+  gtk_window_set_icon_name(window, spec.app_identifier.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(s.width), static_cast<int>(s.height));
+  gtk_window_set_resizable(window, s.resizable);
+  gtk_window_set_decorated(window, s.decorations);
+  gtk_window_set_deletable(window, s.closable);
+  if (s.min_width || s.min_height) {
+    gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<int>(s.min_width.value_or(-1)),
+                                static_cast<int>(s.min_height.value_or(-1)));
+  }
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);
+  gtk_widget_set_hexpand(GTK_WIDGET(view), TRUE);
+  gtk_box_append(GTK_BOX(box), GTK_WIDGET(view));
+  gtk_window_set_child(window, box);
+
+  // No position of its own: centred when created (`center` only asks for it again).
+  const bool place_centred = !s.x || !s.y || s.center;
+  auto* record = new WindowRecord{&sink, s.label, spec.icon, place_centred};
+  g_signal_connect_data(
+      window, "close-request", G_CALLBACK(on_close_request), record,
+      [](gpointer r, GClosure*) { delete static_cast<WindowRecord*>(r); }, GConnectFlags{});
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), record);
+  g_signal_connect(window, "realize", G_CALLBACK(on_realize), record);
+  return window;
+}
+
+void show_window(GtkWindow* window, const WindowSettings& s, WebKitWebView* view) {
+  if (s.maximized) gtk_window_maximize(window);
+  if (s.fullscreen) gtk_window_fullscreen(window);
+  if (s.visible) {
+    gtk_window_present(window);
+    if (s.focus) gtk_widget_grab_focus(GTK_WIDGET(view));
+  }
+}
+
+}  // namespace morva::platform::gtk

@@ -1,0 +1,71 @@
+#include "platform/gtk/x11.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <gdk/x11/gdkx.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace morva::platform::gtk {
+namespace {
+
+GdkSurface* x11_surface(GtkWindow* window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  return surface != nullptr && GDK_IS_X11_SURFACE(surface) ? surface : nullptr;
+}
+
+}  // namespace
+
+void set_x11_icon(GtkWindow* window, const WindowIcon& icon) {
+  GdkSurface* surface = x11_surface(window);
+  if (surface == nullptr) return;
+  GdkDisplay* display = gdk_surface_get_display(surface);
+  std::vector<unsigned long> data;
+  data.reserve(2 + std::size_t{icon.width} * icon.height);
+  data.push_back(icon.width);
+  data.push_back(icon.height);
+  for (std::size_t i = 0; i + 3 < icon.rgba.size(); i += 4) {
+    const unsigned long r = icon.rgba[i], g = icon.rgba[i + 1], b = icon.rgba[i + 2],
+                        a = icon.rgba[i + 3];
+    data.push_back((a << 24) | (r << 16) | (g << 8) | b);
+  }
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  XChangeProperty(xdisplay, gdk_x11_surface_get_xid(surface),
+                  gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_ICON"), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                  static_cast<int>(data.size()));
+}
+
+// GTK 4 has no call to place a window. A window with no position of its own opens centred on
+// its monitor: on X11 the position is set before the first map, which window managers honour
+// as the program's placement (and which is all there is without one).
+void center_x11_window(GtkWindow* window) {
+  GdkSurface* surface = x11_surface(window);
+  if (surface == nullptr) return;
+  GdkDisplay* display = gdk_surface_get_display(surface);
+  GListModel* monitors = gdk_display_get_monitors(display);
+  if (g_list_model_get_n_items(monitors) == 0) return;
+  auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  g_object_unref(monitor);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_default_size(window, &width, &height);
+  const int scale = gdk_surface_get_scale_factor(surface);
+  const int x = area.x + std::max(0, (area.width - width) / 2);
+  const int y = area.y + std::max(0, (area.height - height) / 2);
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  const Window xid = gdk_x11_surface_get_xid(surface);
+  XSizeHints hints{};
+  long supplied = 0;
+  XGetWMNormalHints(xdisplay, xid, &hints, &supplied);
+  hints.flags |= PPosition;
+  hints.x = x * scale;
+  hints.y = y * scale;
+  XSetWMNormalHints(xdisplay, xid, &hints);
+  XMoveWindow(xdisplay, xid, x * scale, y * scale);
+}
+
+}  // namespace morva::platform::gtk
