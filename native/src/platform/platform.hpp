@@ -33,7 +33,7 @@ struct SchemeRequest {
   Headers headers;
   Bytes body;
   BodyState body_state = BodyState::kComplete;
-  std::string body_error;
+  std::string body_error = {};
 };
 
 struct Response {
