@@ -135,6 +135,88 @@ TEST(BridgeHost, TwoOverlappingCallsAreAnsweredEachWithItsOwnIds) {
                                       "window.__MORVA_INTERNALS__.runCallback(12, 1)"}));
 }
 
+// What the page hears when its request cannot become a call: each answer carries the CORS
+// header (the page could not read it otherwise) and none is routed.
+TEST(BridgeHost, RequestsThatCannotBeCallsGetAClearAnswerFirstByMethod) {
+  using BodyState = platform::SchemeRequest::BodyState;
+  struct Case {
+    const char* name;
+    std::string method;
+    BodyState body;
+    std::string page;  // "main" exists; anything else has gone
+    int status;
+    std::string text_starts;
+  };
+  const Case cases[] = {
+      {"too large", "POST", BodyState::kTooLarge, "main", 413,
+       "the request body is larger than the limit of 67108864 bytes"},
+      {"read failed", "POST", BodyState::kFailed, "main", 500,
+       "the request body could not be read: connection reset"},
+      {"page gone", "POST", BodyState::kComplete, "gone", 500,
+       "failed to acquire webview reference"},
+      // The method is judged before the page and the body.
+      {"options, page gone", "OPTIONS", BodyState::kTooLarge, "gone", 200, ""},
+      {"put, page gone", "PUT", BodyState::kComplete, "gone", 405,
+       "only POST and OPTIONS are allowed"},
+      {"put, too large", "PUT", BodyState::kTooLarge, "main", 405,
+       "only POST and OPTIONS are allowed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    auto request = scheme_call(kKey);
+    request.method = c.method;
+    request.body_state = c.body;
+    if (c.body == BodyState::kFailed) {
+      request.body_error = "connection reset";
+      request.body.resize(3);  // what arrived before the failure
+    }
+    auto responder = std::make_shared<FakeResponder>();
+    host.bridge.handle_scheme_request(c.page, std::move(request), responder);
+    EXPECT_TRUE(host.routed.empty());
+    ASSERT_EQ(responder->count, 1);
+    const auto response = *responder->get();
+    EXPECT_EQ(response.status, c.status);
+    EXPECT_TRUE(text(response.body).starts_with(c.text_starts)) << text(response.body);
+    EXPECT_NE(std::find(response.headers.begin(), response.headers.end(),
+                        Header{"Access-Control-Allow-Origin", "*"}),
+              response.headers.end());
+  }
+}
+
+// A handler that throws (here: out of memory on a page's input) leaves no call pending.
+TEST(BridgeHost, ACallWhoseHandlerThrowsIsAnsweredWithAnErrorOnBothPaths) {
+  FakePlatform loop;
+  auto page = std::make_shared<FakePage>("main", platform::PageHooks{}, "morva://localhost");
+  bool answer_first = false;
+  Bridge bridge{std::string(kKey), loop,
+                [&](PageCall call) {
+                  if (answer_first) call.reply->ok(nlohmann::json("done"));
+                  throw std::bad_alloc();
+                },
+                [&](const std::string&) -> std::shared_ptr<platform::Page> { return page; }};
+
+  ::testing::internal::CaptureStderr();
+  auto responder = std::make_shared<FakeResponder>();
+  bridge.handle_scheme_request("main", scheme_call(kKey), responder);
+  bridge.handle_message("main", message_call(kKey));
+  answer_first = true;
+  auto answered = std::make_shared<FakeResponder>();
+  bridge.handle_scheme_request("main", scheme_call(kKey), answered);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  loop.drain();
+
+  ASSERT_EQ(responder->count, 1);
+  EXPECT_EQ(text(responder->get()->body), R"("the call failed inside Morva: std::bad_alloc")");
+  EXPECT_EQ(page->evaluated,
+            std::vector<std::string>{R"(window.__MORVA_INTERNALS__.runCallback(34, )"
+                                     R"("the call failed inside Morva: std::bad_alloc"))"});
+  // An answer given before the failure stands.
+  ASSERT_EQ(answered->count, 1);
+  EXPECT_EQ(text(answered->get()->body), R"("done")");
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
+}
+
 TEST(ReplyChannel, ValuesThatCannotBeEncodedStillAnswer) {
   std::vector<Reply> replies;
   ReplyChannel ok_channel([&](Reply r) { replies.push_back(std::move(r)); });

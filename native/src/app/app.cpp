@@ -2,8 +2,10 @@
 
 #include "app/channel_data.hpp"
 #include "base/fatal.hpp"
+#include "base/guard.hpp"
 #include "base/worker_pool.hpp"
 #include "bridge/page_scripts.hpp"
+#include "bridge/reply_encoding.hpp"
 #include "serving/asset_server.hpp"
 
 namespace morva {
@@ -130,15 +132,20 @@ platform::PageHooks App::page_hooks(const WindowSettings& settings, const std::s
                                             std::shared_ptr<platform::Responder> responder) {
     // Decompression and sniffing run on the pool so the main loop never waits on them.
     WorkerPool::shared().spawn([assets, origin, uri = std::move(request.uri), responder] {
-      responder->respond(serving::respond(*assets, origin, uri));
+      guarded(
+          "an asset request", [&] { responder->respond(serving::respond(*assets, origin, uri)); },
+          [&] { responder->respond(serving::internal_error_response()); });
     });
   };
   hooks.on_ipc_request = [this, label](platform::SchemeRequest request,
                                        std::shared_ptr<platform::Responder> responder) {
-    bridge_->handle_scheme_request(label, std::move(request), std::move(responder));
+    guarded(
+        "an ipc request",
+        [&] { bridge_->handle_scheme_request(label, std::move(request), responder); },
+        [&] { responder->respond(bridge::internal_error_response()); });
   };
   hooks.on_ipc_message = [this, label](std::string text) {
-    bridge_->handle_message(label, std::move(text));
+    guarded("an ipc message", [&] { bridge_->handle_message(label, std::move(text)); });
   };
   return hooks;
 }
@@ -182,7 +189,10 @@ void App::on_request_without_page(platform::Scheme scheme, platform::SchemeReque
                                   std::shared_ptr<platform::Responder> responder) {
   if (scheme == platform::Scheme::kIpc) {
     // No page has an empty label, so the bridge answers as for a page that has gone.
-    bridge_->handle_scheme_request({}, std::move(request), std::move(responder));
+    guarded(
+        "an ipc request",
+        [&] { bridge_->handle_scheme_request({}, std::move(request), responder); },
+        [&] { responder->respond(bridge::internal_error_response()); });
     return;
   }
   responder->respond(serving::no_page_response());

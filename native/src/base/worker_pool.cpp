@@ -1,5 +1,7 @@
 #include "base/worker_pool.hpp"
 
+#include "base/guard.hpp"
+
 namespace morva {
 
 WorkerPool::WorkerPool(unsigned threads)
@@ -49,7 +51,8 @@ void WorkerPool::work() {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    task();
+    // A task that throws loses its own work, never the worker or the process.
+    guarded("a worker task", task);
   }
 }
 

@@ -2,11 +2,17 @@
 
 #include <cstdio>
 
+#include "base/guard.hpp"
 #include "base/json_text.hpp"
 #include "base/names.hpp"
 #include "bridge/reply_encoding.hpp"
 
 namespace morva::bridge {
+
+std::string body_too_large_text() {
+  return "the request body is larger than the limit of " +
+         std::to_string(platform::kMaxRequestBody) + " bytes";
+}
 
 Bridge::Bridge(std::string invoke_key, platform::MainLoop& loop, Route route, FindPage find_page)
     : invoke_key_(std::move(invoke_key)),
@@ -25,6 +31,19 @@ void Bridge::handle_scheme_request(const std::string& page_label, platform::Sche
   if (!page) {
     responder->respond(failure_response(kPageGoneText));
     return;
+  }
+  switch (request.body_state) {
+    case platform::SchemeRequest::BodyState::kComplete:
+      break;
+    case platform::SchemeRequest::BodyState::kTooLarge:
+      responder->respond(failure_response(body_too_large_text(), 413));
+      return;
+    case platform::SchemeRequest::BodyState::kFailed:
+      // A partial body is never routed as if it were the whole call.
+      responder->respond(
+          failure_response(std::string(kBodyReadFailedText) +
+                           (request.body_error.empty() ? "" : ": " + request.body_error)));
+      return;
   }
   auto call = read_scheme_call(std::move(request));
   if (!call) {
@@ -78,7 +97,21 @@ void Bridge::route(const platform::Page& page, IncomingCall&& call, ReplyChannel
   out.url = std::move(call.url);
   out.headers = std::move(call.headers);
   out.reply = std::make_shared<ReplyChannel>(std::move(sink));
-  route_(std::move(out));
+  auto reply = out.reply;
+  try {
+    route_(std::move(out));
+  } catch (const std::exception& e) {
+    fail_unanswered(*reply, e.what());
+  } catch (...) {
+    fail_unanswered(*reply, "unknown exception");
+  }
+}
+
+void Bridge::fail_unanswered(ReplyChannel& reply, std::string_view what) {
+  report_exception("a page call", what);
+  // The handler may have answered before it failed; the page keeps that answer.
+  reply.try_fail("the call failed inside " + std::string(names::kShellWord) + ": " +
+                 std::string(what));
 }
 
 }  // namespace morva::bridge

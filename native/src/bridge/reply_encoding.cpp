@@ -8,8 +8,6 @@
 namespace morva::bridge {
 namespace {
 
-Bytes to_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
 void append_number(std::string& out, std::uint32_t n) {
   char digits[10];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
@@ -38,10 +36,14 @@ void add_cors_headers(platform::Response& response) {
                                 std::string(names::kResponseHeader));
 }
 
-platform::Response failure_response(std::string_view text) {
-  platform::Response r{500, {{"Content-Type", "text/plain"}}, to_bytes(text)};
+platform::Response failure_response(std::string_view text, int status) {
+  platform::Response r{status, {{"Content-Type", "text/plain"}}, to_bytes(text)};
   add_cors_headers(r);
   return r;
+}
+
+platform::Response internal_error_response() {
+  return failure_response("the request failed inside " + std::string(names::kShellWord));
 }
 
 platform::Response scheme_response(Reply reply) {

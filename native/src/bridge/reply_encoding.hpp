@@ -19,9 +19,12 @@ inline constexpr std::size_t kMaxJsonParseLiteral = (std::size_t{1} << 30) - 3;
 // Adds the cross-origin headers every response of the `ipc` scheme carries.
 void add_cors_headers(platform::Response& response);
 
-// A request the bridge could not read: status 500 with the failure text, cross-origin headers
-// included.
-platform::Response failure_response(std::string_view text);
+// A request the bridge could not read or take: the failure text as plain text, cross-origin
+// headers included.
+platform::Response failure_response(std::string_view text, int status = 500);
+
+// The answer to a request whose handling failed inside the host.
+platform::Response internal_error_response();
 
 // The scheme path's response to a reply, cross-origin headers included.
 platform::Response scheme_response(Reply reply);

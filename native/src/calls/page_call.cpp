@@ -36,6 +36,20 @@ bool ReplyChannel::answered() const {
   return answered_;
 }
 
+bool ReplyChannel::try_fail(std::string_view text) {
+  Sink sink = claim();
+  if (!sink) return false;
+  sink(Reply{Reply::Kind::kError, dump_lossy(nlohmann::json(std::string(text))), {}});
+  return true;
+}
+
+ReplyChannel::Sink ReplyChannel::claim() {
+  std::lock_guard lock(mutex_);
+  if (answered_) return {};
+  answered_ = true;
+  return std::move(sink_);
+}
+
 void ReplyChannel::deliver(Reply reply) {
   Sink sink;
   {

@@ -51,9 +51,14 @@ class ReplyChannel {
   void fail(std::string_view text) { fail_value(nlohmann::json(std::string(text))); }
 
   bool answered() const;
+  // Fails the call unless it has been answered already; says whether it did. For the one place
+  // that answers a call whose handler broke off at an unknown point.
+  bool try_fail(std::string_view text);
 
  private:
   void deliver(Reply reply);
+  // Takes the sink if the call is still unanswered and marks it answered.
+  Sink claim();
 
   mutable std::mutex mutex_;
   bool answered_ = false;
