@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/app.hpp"
 #include "app/builder.hpp"
 #include "app/manifest_thread.hpp"
@@ -75,6 +77,31 @@ TEST(Startup, RegisteringANameAgainReplacesTheEarlierService) {
     EXPECT_NE(dynamic_cast<RecordingService*>(&s), nullptr);
     return Handled::kNo;
   });
+}
+
+TEST(Startup, AServiceCannotBeRegisteredFromInsideAServiceCall) {
+  ServiceRegistry registry;
+  ASSERT_TRUE(registry.add(std::make_unique<DecliningService>("a")).has_value());
+  std::vector<std::string> refusals;
+  auto try_add = [&](const char* name) {
+    auto ok = registry.add(std::make_unique<DecliningService>(name));
+    if (!ok) refusals.push_back(ok.error());
+  };
+  // From a command handler, and while the services are given an event.
+  registry.with_service("a", [&](Service&) {
+    try_add("a");  // would destroy the service that is running
+    return Handled::kYes;
+  });
+  registry.for_each([&](Service&) { try_add("b"); });
+  EXPECT_EQ(refusals, (std::vector<std::string>{
+                          "service `a` cannot be registered from inside a service call",
+                          "service `b` cannot be registered from inside a service call"}));
+  EXPECT_EQ(registry.names(), (std::vector<std::string>{"a"}));
+  // Afterwards, and from another thread while nothing runs, registering works again.
+  std::thread([&] {
+    EXPECT_TRUE(registry.add(std::make_unique<DecliningService>("b")).has_value());
+  }).join();
+  EXPECT_EQ(registry.names(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(Startup, ServicesAreRegisteredInTheirFixedOrder) {

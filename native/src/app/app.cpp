@@ -25,7 +25,8 @@ App::App(AppBuilder builder, AppManifest manifest, platform::Platform& platform)
       transport_script_(builder.transport_script()),
       fatal_([](std::string_view message) { fatal(message); }) {
   // The builder's services come first, in their order.
-  for (auto& service : builder.take_services()) services_.add(std::move(service));
+  // Nothing walks the registry yet, so these cannot be refused.
+  for (auto& service : builder.take_services()) (void)services_.add(std::move(service));
   builder_service_count_ = services_.size();
   router_ =
       std::make_unique<CommandRouter>(manifest_.permissions, services_, builder.command_handler());
@@ -39,7 +40,11 @@ std::expected<std::unique_ptr<App>, std::string> App::build(AppBuilder builder,
                                                             platform::Platform& platform) {
   std::unique_ptr<App> app(new App(std::move(builder), std::move(manifest), platform));
   if (auto ok = app->register_builtin_services(); !ok) return std::unexpected(ok.error());
-  app->services_.add(std::make_unique<ChannelDataService>(std::make_shared<ChannelDataQueue>()));
+  if (auto ok = app->services_.add(
+          std::make_unique<ChannelDataService>(std::make_shared<ChannelDataQueue>()));
+      !ok) {
+    return std::unexpected(ok.error());
+  }
 
   // Every service reads its settings entry now. The builtins did so on registration, so only
   // the builder's services, which head the registry, have set-up left to run.
@@ -63,7 +68,7 @@ std::expected<void, std::string> App::register_builtin_services() {
       return std::unexpected("service `" + std::string(name) +
                              "` failed to initialise: " + ok.error());
     }
-    services_.add(std::move(service));
+    if (auto ok = services_.add(std::move(service)); !ok) return std::unexpected(ok.error());
   }
   return {};
 }
