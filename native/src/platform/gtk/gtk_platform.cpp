@@ -2,10 +2,13 @@
 // between WebKit and the core's hooks and decides nothing itself. This file holds the
 // application object and its loop; each other concern has its own file beside it.
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <csignal>
 #include <string>
+#include <vector>
 
 #include "base/guard.hpp"
 #include "base/names.hpp"
@@ -43,9 +46,16 @@ class GtkPlatform final : public Platform {
     g_object_unref(quit);
     const char* quit_accels[] = {"<Control>q", nullptr};
     gtk_application_set_accels_for_action(app_, "app.quit", quit_accels);
+    // A session's logout (SIGTERM, SIGHUP) and Ctrl+C in a terminal (SIGINT) end Morva the way
+    // Quit does: clean-up once, status 0, the web data written out.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      signal_sources_.push_back(g_unix_signal_add(signal, on_quit_signal, this));
+    }
 
     char* argv0 = const_cast<char*>("morva");
     const int loop_status = g_application_run(G_APPLICATION(app_), 1, &argv0);
+    for (const guint source : signal_sources_) g_source_remove(source);
+    signal_sources_.clear();
     sink.on_exit();
     return exit_status_ >= 0 ? exit_status_ : loop_status;
   }
@@ -85,10 +95,16 @@ class GtkPlatform final : public Platform {
     static_cast<GtkPlatform*>(data)->exit(0);
   }
 
+  static gboolean on_quit_signal(gpointer data) {
+    static_cast<GtkPlatform*>(data)->exit(0);
+    return G_SOURCE_CONTINUE;
+  }
+
   std::string app_identifier_;
   GtkApplication* app_ = nullptr;
   EventSink* sink_ = nullptr;
   SchemeRouting routing_;
+  std::vector<guint> signal_sources_;
   bool activated_ = false;
   bool schemes_registered_ = false;
   int exit_status_ = -1;
