@@ -14,7 +14,9 @@
 
 namespace morva {
 
-void run() {
+void run() { run_with_extra_commands(nullptr); }
+
+void run_with_extra_commands(ExtraCommands extra) {
   // 1. The builder, with this run's invoke key.
   auto builder = AppBuilder::create(system_random);
   if (!builder) fatal(builder.error());
@@ -23,11 +25,19 @@ void run() {
   builder->register_service(std::make_unique<DecliningService>("opener"));
 
   // 3. The program's own commands in place of the declining handler.
-  builder->set_command_handler(program_commands);
+  if (extra == nullptr) {
+    builder->set_command_handler(program_commands);
+  } else {
+    builder->set_command_handler([extra](PageCall& call) {
+      return program_commands(call) == Handled::kYes ? Handled::kYes : extra(call);
+    });
+  }
 
   // 4. The manifest, on its own thread with a large stack.
-  auto manifest = build_on_manifest_thread(
-      [] { return build_manifest(embedded_bundle(), bridge::public_api_script()); });
+  auto manifest = build_on_manifest_thread([] {
+    return build_manifest(embedded_bundle(), bridge::public_api_script(),
+                          std::string(embedded_chat_url()));
+  });
   if (!manifest) fatal(manifest.error().message);
 
   // 5. The shell.

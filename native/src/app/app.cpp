@@ -3,10 +3,14 @@
 #include "app/channel_data.hpp"
 #include "base/fatal.hpp"
 #include "base/guard.hpp"
+#include "base/log.hpp"
+#include "base/names.hpp"
 #include "base/worker_pool.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/reply_encoding.hpp"
 #include "serving/asset_server.hpp"
+#include "webview/drag_events.hpp"
+#include "webview/web_view_answers.hpp"
 
 namespace morva {
 namespace {
@@ -152,7 +156,66 @@ platform::PageHooks App::page_hooks(const WindowSettings& settings, const std::s
   hooks.on_ipc_message = [this, label](std::string text) {
     guarded("an ipc message", [&] { bridge_->handle_message(label, std::move(text)); });
   };
+  add_web_view_answers(hooks, label);
   return hooks;
+}
+
+void App::add_web_view_answers(platform::PageHooks& hooks, const std::string& label) {
+  hooks.on_navigation = [this](const platform::NavigationAction& action) {
+    return webview::decide_navigation(action, [this](std::string_view url) {
+      bool allowed = true;
+      services_.for_each([&](Service& service) {
+        if (allowed) allowed = service.allows_navigation(url);
+      });
+      return allowed;
+    });
+  };
+  hooks.on_navigation_response = webview::decide_response;
+  hooks.on_new_window = [](const std::string& target) {
+    return webview::allows_new_window(target);
+  };
+  hooks.on_permission = [trusted = trusted_origins()](const platform::PermissionRequest& request) {
+    return webview::decide_permission(request, trusted);
+  };
+  hooks.permission_prompt = webview::permission_prompt;
+  hooks.on_file_request = webview::file_chooser_for;
+  hooks.on_script_dialog = webview::answer_script_dialog;
+  hooks.on_drag = [this, label](const platform::DragMessage& message) {
+    // The drag is answered now; the event reaches listeners in the next turn of the loop.
+    auto record = webview::drag_record(message);
+    platform_.post([this, label, record = std::move(record)] {
+      offer(event::WindowDragDrop{label, std::string(webview::drag_event_name(record)),
+                                  webview::drag_event_payload(record)});
+    });
+    return platform::DragAnswer{.taken = true, .copy = true};
+  };
+  hooks.on_process_ended = [this, label] { reload_after_process_end(label, label); };
+}
+
+std::vector<std::string> App::trusted_origins() const {
+  std::vector<std::string> out{std::string(names::kPrivateOrigin)};
+  if (!manifest_.chat_url.empty()) {
+    if (auto chat = serving::window_origin(manifest_.chat_url); chat != "null") out.push_back(chat);
+  }
+  return out;
+}
+
+void App::reload_after_process_end(const std::string& window_label,
+                                   const std::string& webview_label) {
+  {
+    std::lock_guard lock(windows_mutex_);
+    if (!windows_.contains(window_label)) {
+      log::error("failed to get window");
+      return;
+    }
+  }
+  const auto page = find_page(webview_label);
+  if (!page) {
+    log::error("failed to find webview");
+    return;
+  }
+  page->reload();
+  log::debug("webview reloaded");
 }
 
 void App::on_ready() {

@@ -60,6 +60,10 @@ class App final : public platform::EventSink {
   std::shared_ptr<ResourceTable> page_resources(const std::string& label) const;
   bool cleaned_up() const { return cleaned_up_; }
 
+  // After the web content process of a page ended: reloads the page of that window, or says in
+  // the log why it could not.
+  void reload_after_process_end(const std::string& window_label, const std::string& webview_label);
+
  private:
   // A window or a page: each window has its one page, and each keeps its own resource table.
   struct ViewRecord {
@@ -71,6 +75,8 @@ class App final : public platform::EventSink {
   std::expected<void, std::string> register_builtin_services();
   std::expected<void, std::string> create_window(const WindowSettings& settings);
   platform::PageHooks page_hooks(const WindowSettings& settings, const std::string& origin);
+  void add_web_view_answers(platform::PageHooks& hooks, const std::string& label);
+  std::vector<std::string> trusted_origins() const;
   void offer(const AppEvent& event);
   void clean_up();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
 
@@ -17,11 +18,19 @@ struct WindowCloseRequested {
 struct WindowDestroyed {
   std::string label;
 };
+// Something was dragged over a window's web view; `name` and `payload` are what listening pages
+// receive.
+struct WindowDragDrop {
+  std::string label;
+  std::string name;
+  nlohmann::json payload;
+};
 struct ExitRequested {};
 struct Exit {};
 }  // namespace event
 
-using AppEvent = std::variant<event::Ready, event::WindowCreated, event::WindowCloseRequested,
-                              event::WindowDestroyed, event::ExitRequested, event::Exit>;
+using AppEvent =
+    std::variant<event::Ready, event::WindowCreated, event::WindowCloseRequested,
+                 event::WindowDestroyed, event::WindowDragDrop, event::ExitRequested, event::Exit>;
 
 }  // namespace morva

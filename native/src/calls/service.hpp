@@ -24,6 +24,8 @@ class Service {
   // not know the command and has not touched the reply channel.
   virtual Handled handle(PageCall& call) = 0;
   virtual void on_event(const AppEvent&) {}
+  // Asked before a page navigates to an absolute address; false cancels the navigation.
+  virtual bool allows_navigation(std::string_view /*url*/) { return true; }
   // Script installed into every page at document start (empty for none).
   virtual std::string page_script() const { return {}; }
   // Addition to the public API object, installed after it (empty for none).

@@ -3,7 +3,8 @@
 namespace morva {
 
 std::expected<AppManifest, std::string> build_manifest(const AssetBundle& assets,
-                                                       std::string public_api_script) {
+                                                       std::string public_api_script,
+                                                       std::string chat_url) {
   AppManifest m;
   m.settings = make_app_settings();
 
@@ -25,6 +26,7 @@ std::expected<AppManifest, std::string> build_manifest(const AssetBundle& assets
   m.default_window_icon = default_window_icon();
   m.assets = &assets;
   m.public_api_script = std::move(public_api_script);
+  m.chat_url = std::move(chat_url);
   return m;
 }
 

@@ -22,12 +22,15 @@ struct AppManifest {
   const AssetBundle* assets = nullptr;
   // The public API script, rendered by the bridge and handed in whole.
   std::string public_api_script;
+  // The hosted chat page the start page hands the window to.
+  std::string chat_url;
 };
 
 // Builds the manifest around a ready-made bundle and the rendered public API script. Fails only
 // when the version text or a window pattern of the permission table does not parse.
 std::expected<AppManifest, std::string> build_manifest(const AssetBundle& assets,
-                                                       std::string public_api_script = {});
+                                                       std::string public_api_script = {},
+                                                       std::string chat_url = {});
 
 // The 32 x 32 RGBA window icon decoded from icons/32x32.png when the program was built.
 WindowIcon default_window_icon();

@@ -93,4 +93,8 @@ class AssetBundle {
 // The bundle linked into this executable (defined by the generated bundle object).
 const AssetBundle& embedded_bundle();
 
+// The hosted chat page the start page of this executable's bundle navigates to (fixed with the
+// bundle when the program is built).
+std::string_view embedded_chat_url();
+
 }  // namespace morva

@@ -14,6 +14,7 @@
 #include "base/bytes.hpp"
 #include "manifest/package_identity.hpp"
 #include "manifest/settings.hpp"
+#include "platform/web_view_requests.hpp"
 
 namespace morva::platform {
 
@@ -80,6 +81,21 @@ struct PageHooks {
   std::function<void(SchemeRequest, std::shared_ptr<Responder>)> on_ipc_request;
   // The command channel's message handler: the text a page posted.
   std::function<void(std::string)> on_ipc_message;
+
+  // The web view's questions (web_view_requests.hpp), all asked on the main thread. Each has an
+  // answer here; the backend only carries it to the engine.
+  std::function<NavigationAnswer(const NavigationAction&)> on_navigation;
+  std::function<NavigationAnswer(const NavigationResponse&)> on_navigation_response;
+  std::function<bool(const std::string& target)> on_new_window;
+  std::function<PermissionAnswer(const PermissionRequest&)> on_permission;
+  // The dialog to show when the answer is kAskUser.
+  std::function<PermissionPrompt(const PermissionRequest&)> permission_prompt;
+  std::function<FileChooserSpec(const FileRequest&)> on_file_request;
+  std::function<ScriptDialogAnswer(ScriptDialogKind)> on_script_dialog;
+  // Every drag message; the answer is given at once, what the core makes of it comes later.
+  std::function<DragAnswer(const DragMessage&)> on_drag;
+  // The web content process ended unexpectedly.
+  std::function<void()> on_process_ended;
 };
 
 struct WindowSpec {

@@ -1,0 +1,95 @@
+#include "webview/web_view_answers.hpp"
+
+#include <algorithm>
+
+#include "base/url.hpp"
+
+namespace morva::webview {
+
+using platform::NavigationAnswer;
+using platform::PermissionAnswer;
+using platform::PermissionKind;
+
+NavigationAnswer decide_navigation(const platform::NavigationAction& action,
+                                   const NavigationFilters& filters) {
+  if (action.is_download) return NavigationAnswer::kCancel;
+  const auto url = Url::parse(action.target);
+  if (!url || !url->is_absolute()) return NavigationAnswer::kAllow;
+  if (filters && !filters(action.target)) return NavigationAnswer::kCancel;
+  return NavigationAnswer::kAllow;
+}
+
+NavigationAnswer decide_response(const platform::NavigationResponse&) {
+  return NavigationAnswer::kAllow;
+}
+
+bool allows_new_window(std::string_view) { return false; }
+
+PermissionAnswer decide_permission(const platform::PermissionRequest& request,
+                                   const std::vector<std::string>& trusted_origins) {
+  switch (request.kind) {
+    case PermissionKind::kMicrophone:
+    case PermissionKind::kCamera:
+    case PermissionKind::kCameraAndMicrophone:
+    case PermissionKind::kDisplayCapture: {
+      // Origins compare as the engine serialises them; scheme and host are already lower case.
+      const bool trusted = std::find(trusted_origins.begin(), trusted_origins.end(),
+                                     request.origin) != trusted_origins.end();
+      return trusted ? PermissionAnswer::kGrant : PermissionAnswer::kAskUser;
+    }
+    case PermissionKind::kOther:
+      break;
+  }
+  return PermissionAnswer::kDeny;
+}
+
+platform::PermissionPrompt permission_prompt(const platform::PermissionRequest& request) {
+  std::string what;
+  switch (request.kind) {
+    case PermissionKind::kMicrophone:
+      what = "your microphone";
+      break;
+    case PermissionKind::kCamera:
+      what = "your camera";
+      break;
+    case PermissionKind::kCameraAndMicrophone:
+      what = "your camera and microphone";
+      break;
+    case PermissionKind::kDisplayCapture:
+      what = "what is on your screen";
+      break;
+    case PermissionKind::kOther:
+      what = "a permission";
+      break;
+  }
+  const std::string who = request.origin.empty() || request.origin == "null"
+                              ? std::string("A page with no origin")
+                              : request.origin;
+  return {
+      .title = "Allow " + who + " to use " + what + "?",
+      .body = who + " is not part of Morva. Allow it only if you trust this site.",
+      .allow_label = "Allow",
+      .deny_label = "Deny",
+  };
+}
+
+platform::FileChooserSpec file_chooser_for(const platform::FileRequest& request) {
+  return {
+      .title = request.folders
+                   ? (request.multiple ? "Choose Files or Folders" : "Choose a File or Folder")
+                   : (request.multiple ? "Choose Files" : "Choose a File"),
+      .multiple = request.multiple,
+      .folders = request.folders,
+  };
+}
+
+platform::ScriptDialogAnswer answer_script_dialog(platform::ScriptDialogKind kind) {
+  using platform::ScriptDialogKind;
+  platform::ScriptDialogAnswer answer;
+  answer.show = false;
+  answer.confirmed = kind == ScriptDialogKind::kBeforeUnload;
+  answer.text = std::nullopt;
+  return answer;
+}
+
+}  // namespace morva::webview
