@@ -6,8 +6,10 @@ import ctypes.util
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
+import socket
 import socketserver
 import subprocess
 import tempfile
@@ -20,6 +22,8 @@ HERE = Path(__file__).resolve().parent
 # Fixed at build time: the e2e variants of the app are built with this chat address.
 CHAT_PORT = int(os.environ.get("MORVA_E2E_PORT", "47813"))
 CHAT_URL = f"http://127.0.0.1:{CHAT_PORT}/chat.html"
+# The application's D-Bus object, named after its identifier.
+APP_OBJECT_PATH = "/app/morva/desktop"
 
 
 def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
@@ -49,12 +53,87 @@ class Display:
             raise RuntimeError("Xvfb did not start")
         self.name = f":{number}"
 
+    gdk_backend = "x11"
+
     def env(self):
         return {"DISPLAY": self.name}
 
     def close(self):
         self.proc.terminate()
         self.proc.wait(timeout=10)
+
+
+class WaylandDisplay:
+    """A Wayland desktop session of its own: a compositor and a session bus. GTK draws the
+    window's title bar itself there, as on a real desktop, which Xvfb without a window manager
+    never shows. The compositor runs nested in a private Xvfb rather than on its headless
+    backend, which has no seat at all: WebKit asks the default seat for its keyboard and GDK
+    complains on every run, which no real desktop does. Nothing sends input to it."""
+
+    gdk_backend = "wayland"
+    socket_name = "wayland-morva"
+
+    def __init__(self, width=1600, height=1000):
+        self.x_server = Display(width, height)
+        self.runtime = Path(tempfile.mkdtemp(prefix="morva-wayland-"))
+        self.runtime.chmod(0o700)
+        self.bus_address = f"unix:path={self.runtime / 'bus'}"
+        self.procs = []
+        try:
+            # Services the bus starts on demand (the desktop portal, the accessibility bus) see
+            # the session as the app does.
+            self.procs.append(self._start(
+                ["dbus-daemon", "--session", "--nofork", f"--address={self.bus_address}"],
+                **self.env()))
+            self.procs.append(self._start(
+                ["weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
+                 f"--socket={self.socket_name}", f"--width={width}", f"--height={height}"],
+                DISPLAY=self.x_server.name))
+            wait_for(lambda: self._accepting(self.runtime / self.socket_name)
+                     and self._accepting(self.runtime / "bus"),
+                     timeout=20, what="the compositor and the session bus")
+        except Exception:
+            self.close()
+            raise
+        self.name = self.socket_name
+
+    def _start(self, argv, **extra):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        env.update(extra, XDG_RUNTIME_DIR=str(self.runtime))
+        with open(self.runtime / f"{Path(argv[0]).name}.log", "wb") as log:
+            return subprocess.Popen(argv, env=env, stdout=log, stderr=log,
+                                    start_new_session=True)
+
+    def _accepting(self, path):
+        for proc in self.procs:
+            if proc.poll() is not None:
+                logs = [p.read_text(errors="replace") for p in self.runtime.glob("*.log")]
+                raise RuntimeError(f"{proc.args[0]} exited: {logs}")
+        with socket.socket(socket.AF_UNIX) as s:
+            try:
+                s.connect(str(path))
+            except OSError:
+                return False
+        return True
+
+    def env(self):
+        # The app shares the session's runtime folder, as on a desktop: WebKit's sandbox finds
+        # the compositor's socket only there.
+        return {"WAYLAND_DISPLAY": self.socket_name, "XDG_RUNTIME_DIR": str(self.runtime),
+                "DBUS_SESSION_BUS_ADDRESS": self.bus_address, "XDG_CURRENT_DESKTOP": "GNOME"}
+
+    def close(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                os.killpg(proc.pid, signal.SIGTERM)
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                    proc.wait()
+        self.x_server.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 class ChatServer:
@@ -187,8 +266,8 @@ class App:
         self.own_home = home is None
         self.home = Path(home or tempfile.mkdtemp(prefix="morva-e2e-"))
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("XDG_", "DBUS_", "WAYLAND", "GNOME", "KDE"))}
-        env.update(display.env())
+               if not k.startswith(("XDG_", "DBUS_", "WAYLAND", "GNOME", "KDE"))
+               and k != "DISPLAY"}
         env.update({
             "HOME": str(self.home),
             "XDG_DATA_HOME": str(self.home / "data"),
@@ -196,8 +275,10 @@ class App:
             "XDG_CACHE_HOME": str(self.home / "cache"),
             "XDG_RUNTIME_DIR": str(self.home / "run"),
             "NO_AT_BRIDGE": "1",
-            "GDK_BACKEND": "x11",
+            "GDK_BACKEND": display.gdk_backend,
         })
+        # The display's own session settings (a shared runtime folder, a bus) win.
+        env.update(display.env())
         (self.home / "run").mkdir(mode=0o700, parents=True, exist_ok=True)
         self.env = env
         self.stderr_path = self.home / "stderr.txt"
@@ -281,6 +362,29 @@ class App:
         x.XFlush(dpy)
         x.XCloseDisplay(dpy)
 
+    def activate_action(self, action):
+        """What a desktop's own menu for the app does (a dock's Quit, say): activates one of the
+        application's actions over the session bus. Needs a display with a bus of its own."""
+
+        def gdbus(*args, check=True):
+            return self.x("gdbus", "call", "--session", *args, check=check)
+
+        def own_name():
+            names = re.findall(r"'(:[0-9.]+)'", gdbus(
+                "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                "--method", "org.freedesktop.DBus.ListNames"))
+            for name in names:
+                pid = gdbus("--dest", "org.freedesktop.DBus", "--object-path",
+                            "/org/freedesktop/DBus", "--method",
+                            "org.freedesktop.DBus.GetConnectionUnixProcessID", name, check=False)
+                if re.search(rf"\b{self.proc.pid}\b", pid):
+                    return name
+            return None
+
+        name = wait_for(own_name, what="the app on the session bus")
+        gdbus("--dest", name, "--object-path", APP_OBJECT_PATH,
+              "--method", "org.gtk.Actions.Activate", action, "[]", "{}")
+
     def screenshot(self, path):
         self.x("import", "-silent", "-window", self.window, str(path))
         return path
@@ -332,11 +436,12 @@ class E2ETestCase(unittest.TestCase):
     """A display and a stand-in chat server per test class; a fresh app per test."""
 
     binary_name = "morva_e2e"
+    display_class = Display
     pages = {}
 
     @classmethod
     def setUpClass(cls):
-        cls.display = Display()
+        cls.display = cls.display_class()
         cls.server = None
 
     @classmethod

@@ -5,7 +5,7 @@ import sys
 import unittest
 from pathlib import Path
 
-from harness import E2ETestCase
+from harness import CHAT_PORT, E2ETestCase
 
 SUITE = (Path(__file__).parent / "webroot" / "suite.js").read_text()
 REMOTE_PAGE = """<!doctype html><title>chat</title><body>chat<script src="/suite.js"></script>"""
@@ -90,7 +90,7 @@ class RemotePage(BridgeChecks, E2ETestCase):
 
     def test_calls_from_the_hosted_chat_page(self):
         _, r = self.run_suite()
-        self.assertEqual(r["origin"], "http://127.0.0.1:47813")
+        self.assertEqual(r["origin"], f"http://127.0.0.1:{CHAT_PORT}")
         self.check_common(r)
         self.assertEqual(r["greetBridge"], {"err": ACL.format("greet")})
         self.assertEqual(r["greetCore"], r["greetBridge"])

@@ -3,7 +3,7 @@
 import time
 import unittest
 
-from harness import E2ETestCase, pixel, wait_for
+from harness import CHAT_URL, E2ETestCase, pixel, wait_for
 
 CHAT = """<!doctype html><title>chat</title><body style="background:#fff">chat<script>
 const report = (r) => fetch('/report', {method: 'POST', body: JSON.stringify(r)});
@@ -63,7 +63,7 @@ class StartPage(E2ETestCase):
 
         self.server.hold.set()
         load = self.server.wait_report(lambda r: r.get("kind") == "load")
-        self.assertEqual(load["href"], "http://127.0.0.1:47813/chat.html")
+        self.assertEqual(load["href"], CHAT_URL)
         self.assertEqual(load["length"], 1, "the loading screen left no history entry")
         self.wait_screen(app, loading=False)  # the chat page replaced it
 
@@ -71,7 +71,7 @@ class StartPage(E2ETestCase):
         app = self.start_app()
         app.wait_window()
         after = self.server.wait_report(lambda r: r.get("kind") == "after-back")
-        self.assertEqual(after["href"], "http://127.0.0.1:47813/chat.html")
+        self.assertEqual(after["href"], CHAT_URL)
         loads = [r for r in self.server.reports if r.get("kind") == "load"]
         self.assertEqual([r["first"] for r in loads], [True])
 

@@ -2,7 +2,7 @@
 
 import unittest
 
-from harness import E2ETestCase
+from harness import CHAT_URL, E2ETestCase
 
 SIZE_PAGE = """<!doctype html><title>chat</title><body>chat
 <script>
@@ -24,7 +24,7 @@ class MainWindow(E2ETestCase):
         self.assertEqual(app.position(), ((1600 - width) // 2, (1000 - height) // 2))
         report = self.server.wait_report(lambda r: r.get("kind") == "size")
         self.assertEqual((report["width"], report["height"]), (1200, 820))
-        self.assertEqual(report["href"], "http://127.0.0.1:47813/chat.html")
+        self.assertEqual(report["href"], CHAT_URL)
 
     def test_closing_the_window_ends_the_process_with_status_0(self):
         app = self.start_app()

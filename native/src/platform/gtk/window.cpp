@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/guard.hpp"
+#include "platform/gtk/content_size.hpp"
 #include "platform/gtk/x11.hpp"
 
 namespace morva::platform::gtk {
@@ -13,6 +14,10 @@ struct WindowRecord {
   std::string label;
   WindowIcon icon;
   bool place_centred;
+  GtkWidget* content;
+  int content_width;
+  int content_height;
+  bool sized = false;
 };
 
 gboolean on_close_request(GtkWindow*, gpointer data) {
@@ -29,6 +34,12 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 void on_realize(GtkWidget* widget, gpointer data) {
   auto* record = static_cast<WindowRecord*>(data);
+  // Once: after that the size is the user's. Before centring, which needs the whole size.
+  if (!record->sized) {
+    record->sized = true;
+    fit_default_size_to_content(GTK_WINDOW(widget), record->content, record->content_width,
+                                record->content_height);
+  }
   // Both only mean something on X11; elsewhere they do nothing.
   set_x11_icon(GTK_WINDOW(widget), record->icon);
   if (record->place_centred) center_x11_window(GTK_WINDOW(widget));
@@ -42,6 +53,7 @@ GtkWindow* create_window(GtkApplication* app, const WindowSpec& spec, WebKitWebV
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app));
   gtk_window_set_title(window, s.title.c_str());
   gtk_window_set_icon_name(window, spec.app_identifier.c_str());
+  // The content size, until the window knows what it draws around the view (see on_realize).
   gtk_window_set_default_size(window, static_cast<int>(s.width), static_cast<int>(s.height));
   gtk_window_set_resizable(window, s.resizable);
   gtk_window_set_decorated(window, s.decorations);
@@ -58,7 +70,13 @@ GtkWindow* create_window(GtkApplication* app, const WindowSpec& spec, WebKitWebV
 
   // No position of its own: centred when created (`center` only asks for it again).
   const bool place_centred = !s.x || !s.y || s.center;
-  auto* record = new WindowRecord{&sink, s.label, spec.icon, place_centred};
+  auto* record = new WindowRecord{&sink,
+                                  s.label,
+                                  spec.icon,
+                                  place_centred,
+                                  GTK_WIDGET(view),
+                                  static_cast<int>(s.width),
+                                  static_cast<int>(s.height)};
   g_signal_connect_data(
       window, "close-request", G_CALLBACK(on_close_request), record,
       [](gpointer r, GClosure*) { delete static_cast<WindowRecord*>(r); }, GConnectFlags{});
