@@ -88,6 +88,7 @@ class FakePlatform final : public platform::Platform {
   void exit(int status) override {
     if (!exit_status) exit_status = status;
   }
+  void set_menu(const platform::MenuBarSpec& spec) override { menu = spec; }
 
   std::mutex mutex;
   std::deque<std::function<void()>> posted;
@@ -95,6 +96,7 @@ class FakePlatform final : public platform::Platform {
   std::vector<platform::WindowSpec> specs;
   std::vector<std::shared_ptr<FakePage>> pages;
   std::optional<int> exit_status;
+  std::optional<platform::MenuBarSpec> menu;
   bool fail_window_creation = false;
 };
 

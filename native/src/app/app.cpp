@@ -7,6 +7,7 @@
 #include "base/names.hpp"
 #include "base/worker_pool.hpp"
 #include "bridge/page_scripts.hpp"
+#include "desktop/menu_model.hpp"
 #include "bridge/reply_encoding.hpp"
 #include "serving/asset_server.hpp"
 #include "webview/drag_events.hpp"
@@ -43,6 +44,10 @@ std::expected<std::unique_ptr<App>, std::string> App::build(AppBuilder builder,
                                                             AppManifest manifest,
                                                             platform::Platform& platform) {
   std::unique_ptr<App> app(new App(std::move(builder), std::move(manifest), platform));
+  // No menu of the program's own: the default menu bar, named after the app.
+  const auto& m = app->manifest_;
+  platform.set_menu(desktop::to_spec(
+      desktop::build_default_menu(m.identity, m.settings, m.identity.display_name)));
   if (auto ok = app->register_builtin_services(); !ok) return std::unexpected(ok.error());
   if (auto ok = app->services_.add(
           std::make_unique<ChannelDataService>(std::make_shared<ChannelDataQueue>()));

@@ -14,6 +14,7 @@
 #include "base/bytes.hpp"
 #include "manifest/package_identity.hpp"
 #include "manifest/settings.hpp"
+#include "platform/menu.hpp"
 #include "platform/web_view_requests.hpp"
 
 namespace morva::platform {
@@ -136,6 +137,8 @@ class Platform : public MainLoop {
       const WindowSpec& spec) = 0;
   // Stops the loop; run() then returns `status` after the sink's on_exit.
   virtual void exit(int status) = 0;
+  // Installs the application's menu bar, shown in every window. Before run().
+  virtual void set_menu(const MenuBarSpec& menu) = 0;
 };
 
 // The GTK 4 / WebKitGTK backend.

@@ -15,6 +15,7 @@
 #include "platform/gtk/appearance.hpp"
 #include "platform/gtk/gtk_page.hpp"
 #include "platform/gtk/main_loop.hpp"
+#include "platform/gtk/menu_bar.hpp"
 #include "platform/gtk/scheme_requests.hpp"
 #include "platform/gtk/web_view.hpp"
 #include "platform/gtk/window.hpp"
@@ -39,13 +40,6 @@ class GtkPlatform final : public Platform {
     sink_ = &sink;
     routing_.sink = &sink;
     g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
-    // Quit ends the loop at once; the Exit handling runs once the loop has stopped.
-    GSimpleAction* quit = g_simple_action_new("quit", nullptr);
-    g_signal_connect(quit, "activate", G_CALLBACK(on_quit), this);
-    g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(quit));
-    g_object_unref(quit);
-    const char* quit_accels[] = {"<Control>q", nullptr};
-    gtk_application_set_accels_for_action(app_, "app.quit", quit_accels);
     // A session's logout (SIGTERM, SIGHUP) and Ctrl+C in a terminal (SIGINT) end Morva the way
     // Quit does: clean-up once, status 0, the web data written out.
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -76,6 +70,11 @@ class GtkPlatform final : public Platform {
     return page;
   }
 
+  void set_menu(const MenuBarSpec& menu) override {
+    // Quit ends the loop at once; the Exit handling runs once the loop has stopped.
+    install_menu_bar(app_, menu, [this] { exit(0); });
+  }
+
   void exit(int status) override {
     if (exit_status_ < 0) exit_status_ = status;
     g_application_quit(G_APPLICATION(app_));
@@ -89,10 +88,6 @@ class GtkPlatform final : public Platform {
     // The loop lives as long as Morva decides, not as long as GTK counts windows.
     g_application_hold(G_APPLICATION(self->app_));
     guarded("start-up", [&] { self->sink_->on_ready(); });
-  }
-
-  static void on_quit(GSimpleAction*, GVariant*, gpointer data) {
-    static_cast<GtkPlatform*>(data)->exit(0);
   }
 
   static gboolean on_quit_signal(gpointer data) {

@@ -1,0 +1,199 @@
+#include "platform/gtk/menu_bar.hpp"
+
+#include <webkit/webkit.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/guard.hpp"
+#include "platform/gtk/about_dialog.hpp"
+
+namespace morva::platform::gtk {
+namespace {
+
+struct MenuState {
+  GtkApplication* app;
+  AboutSpec about;
+  std::function<void()> quit;
+};
+
+const char* action_name(MenuCommand command) {
+  switch (command) {
+    case MenuCommand::kNone:
+      return nullptr;
+    case MenuCommand::kAbout:
+      return "about";
+    case MenuCommand::kHide:
+      return "hide";
+    case MenuCommand::kHideOthers:
+      return "hide-others";
+    case MenuCommand::kQuit:
+      return "quit";
+    case MenuCommand::kCloseWindow:
+      return "close-window";
+    case MenuCommand::kUndo:
+      return "undo";
+    case MenuCommand::kRedo:
+      return "redo";
+    case MenuCommand::kCut:
+      return "cut";
+    case MenuCommand::kCopy:
+      return "copy";
+    case MenuCommand::kPaste:
+      return "paste";
+    case MenuCommand::kSelectAll:
+      return "select-all";
+    case MenuCommand::kToggleFullScreen:
+      return "toggle-full-screen";
+    case MenuCommand::kMinimize:
+      return "minimize";
+    case MenuCommand::kZoom:
+      return "zoom";
+  }
+  return nullptr;
+}
+
+WebKitWebView* find_web_view(GtkWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (WebKitWebView* view = find_web_view(child)) return view;
+  }
+  return nullptr;
+}
+
+void edit(GtkWindow* window, const char* command) {
+  if (WebKitWebView* view = find_web_view(GTK_WIDGET(window))) {
+    webkit_web_view_execute_editing_command(view, command);
+  }
+}
+
+void perform(MenuState& state, MenuCommand command) {
+  GtkWindow* window = gtk_application_get_active_window(state.app);
+  switch (command) {
+    case MenuCommand::kNone:
+    case MenuCommand::kHideOthers:
+      return;  // Linux desktops have no such thing
+    case MenuCommand::kAbout:
+      show_about_dialog(window, state.about);
+      return;
+    case MenuCommand::kQuit:
+      state.quit();
+      return;
+    case MenuCommand::kHide:
+      for (GList* w = gtk_application_get_windows(state.app); w != nullptr; w = w->next) {
+        gtk_window_minimize(GTK_WINDOW(w->data));
+      }
+      return;
+    default:
+      break;
+  }
+  if (window == nullptr) return;
+  switch (command) {
+    // As if its close button were pressed: the close request decides.
+    case MenuCommand::kCloseWindow:
+      gtk_window_close(window);
+      break;
+    case MenuCommand::kMinimize:
+      gtk_window_minimize(window);
+      break;
+    case MenuCommand::kZoom:
+      if (gtk_window_is_maximized(window)) {
+        gtk_window_unmaximize(window);
+      } else {
+        gtk_window_maximize(window);
+      }
+      break;
+    case MenuCommand::kToggleFullScreen:
+      if (gtk_window_is_fullscreen(window)) {
+        gtk_window_unfullscreen(window);
+      } else {
+        gtk_window_fullscreen(window);
+      }
+      break;
+    case MenuCommand::kUndo:
+      edit(window, WEBKIT_EDITING_COMMAND_UNDO);
+      break;
+    case MenuCommand::kRedo:
+      edit(window, WEBKIT_EDITING_COMMAND_REDO);
+      break;
+    case MenuCommand::kCut:
+      edit(window, WEBKIT_EDITING_COMMAND_CUT);
+      break;
+    case MenuCommand::kCopy:
+      edit(window, WEBKIT_EDITING_COMMAND_COPY);
+      break;
+    case MenuCommand::kPaste:
+      edit(window, WEBKIT_EDITING_COMMAND_PASTE);
+      break;
+    case MenuCommand::kSelectAll:
+      edit(window, WEBKIT_EDITING_COMMAND_SELECT_ALL);
+      break;
+    default:
+      break;
+  }
+}
+
+struct ActionData {
+  MenuState* state;
+  MenuCommand command;
+};
+
+void on_action(GSimpleAction*, GVariant*, gpointer data) {
+  auto* action = static_cast<ActionData*>(data);
+  guarded("a menu command", [&] { perform(*action->state, action->command); });
+}
+
+}  // namespace
+
+void install_menu_bar(GtkApplication* app, const MenuBarSpec& menu, std::function<void()> quit) {
+  // Lives as long as the application.
+  auto* state = new MenuState{app, menu.about, std::move(quit)};
+  std::map<std::string, std::string> accelerators;
+  GMenu* bar = g_menu_new();
+  for (const auto& sub : menu.submenus) {
+    GMenu* submenu = g_menu_new();
+    GMenu* section = g_menu_new();
+    for (const auto& entry : sub.entries) {
+      if (!entry.shown) continue;
+      if (entry.separator) {
+        // GMenu draws separators between sections.
+        if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) {
+          g_menu_append_section(submenu, nullptr, G_MENU_MODEL(section));
+          g_object_unref(section);
+          section = g_menu_new();
+        }
+        continue;
+      }
+      const char* name = action_name(entry.command);
+      if (name == nullptr) continue;
+      const std::string detailed = std::string("app.") + name;
+      if (g_action_map_lookup_action(G_ACTION_MAP(app), name) == nullptr) {
+        GSimpleAction* action = g_simple_action_new(name, nullptr);
+        g_signal_connect_data(
+            action, "activate", G_CALLBACK(on_action), new ActionData{state, entry.command},
+            [](gpointer d, GClosure*) { delete static_cast<ActionData*>(d); }, GConnectFlags{});
+        g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action));
+        g_object_unref(action);
+      }
+      if (!entry.accelerator.empty()) accelerators[detailed] = entry.accelerator;
+      g_menu_append(section, entry.title.c_str(), detailed.c_str());
+    }
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) {
+      g_menu_append_section(submenu, nullptr, G_MENU_MODEL(section));
+    }
+    g_object_unref(section);
+    g_menu_append_submenu(bar, sub.title.c_str(), G_MENU_MODEL(submenu));
+    g_object_unref(submenu);
+  }
+  for (const auto& [action, accel] : accelerators) {
+    const char* accels[] = {accel.c_str(), nullptr};
+    gtk_application_set_accels_for_action(app, action.c_str(), accels);
+  }
+  gtk_application_set_menubar(app, G_MENU_MODEL(bar));
+  g_object_unref(bar);
+}
+
+}  // namespace morva::platform::gtk
