@@ -7,6 +7,7 @@
 #include <webkit/webkit.h>
 
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class GtkPlatform final : public Platform {
   int run(EventSink& sink) override {
     sink_ = &sink;
     routing_.sink = &sink;
+    g_signal_connect(app_, "startup", G_CALLBACK(on_startup), this);
     g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
     // A session's logout (SIGTERM, SIGHUP) and Ctrl+C in a terminal (SIGINT) end Morva the way
     // Quit does: clean-up once, status 0, the web data written out.
@@ -70,10 +72,8 @@ class GtkPlatform final : public Platform {
     return page;
   }
 
-  void set_menu(const MenuBarSpec& menu) override {
-    // Quit ends the loop at once; the Exit handling runs once the loop has stopped.
-    install_menu_bar(app_, menu, [this] { exit(0); });
-  }
+  // GTK takes a menu bar only once the application is registered, at start-up of the loop.
+  void set_menu(const MenuBarSpec& menu) override { menu_ = menu; }
 
   void exit(int status) override {
     if (exit_status_ < 0) exit_status_ = status;
@@ -90,6 +90,14 @@ class GtkPlatform final : public Platform {
     guarded("start-up", [&] { self->sink_->on_ready(); });
   }
 
+  static void on_startup(GApplication*, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    guarded("installing the menu bar", [&] {
+      // Quit ends the loop at once; the Exit handling runs once the loop has stopped.
+      if (self->menu_) install_menu_bar(self->app_, *self->menu_, [self] { self->exit(0); });
+    });
+  }
+
   static gboolean on_quit_signal(gpointer data) {
     static_cast<GtkPlatform*>(data)->exit(0);
     return G_SOURCE_CONTINUE;
@@ -99,6 +107,7 @@ class GtkPlatform final : public Platform {
   GtkApplication* app_ = nullptr;
   EventSink* sink_ = nullptr;
   SchemeRouting routing_;
+  std::optional<MenuBarSpec> menu_;
   std::vector<guint> signal_sources_;
   bool activated_ = false;
   bool schemes_registered_ = false;

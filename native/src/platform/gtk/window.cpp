@@ -51,6 +51,8 @@ GtkWindow* create_window(GtkApplication* app, const WindowSpec& spec, WebKitWebV
                          EventSink& sink) {
   const WindowSettings& s = *spec.settings;
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app));
+  // GTK 4 leaves the application's menu bar hidden unless asked.
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
   gtk_window_set_title(window, s.title.c_str());
   gtk_window_set_icon_name(window, spec.app_identifier.c_str());
   // The content size, until the window knows what it draws around the view (see on_realize).
