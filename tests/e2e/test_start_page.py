@@ -1,9 +1,11 @@
 """The loading screen and the hand-over to the hosted chat page."""
 
+import socket
+import threading
 import time
 import unittest
 
-from harness import CHAT_URL, E2ETestCase, pixel, wait_for
+from harness import CHAT_PORT, CHAT_URL, E2ETestCase, pixel, wait_for
 
 CHAT = """<!doctype html><title>chat</title><body style="background:#fff">chat<script>
 const report = (r) => fetch('/report', {method: 'POST', body: JSON.stringify(r)});
@@ -21,14 +23,20 @@ if (first) {
 GOLD = (0xE8, 0xC4, 0x5A)
 
 
+# The web view's size; the menu bar sits above it inside the window.
+VIEW_HEIGHT = 820
+
+
 def looks_like_loading_screen(width, height, raw):
-    """Black all round, with gold text across the middle."""
+    """Black all round the web view, with gold text across its middle."""
+    top = max(0, height - VIEW_HEIGHT)
     corners = [pixel(width, raw, x, y) for x, y in
-               [(5, 5), (width - 5, 5), (5, height - 5), (width - 5, height - 5)]]
+               [(5, top + 5), (width - 5, top + 5), (5, height - 5), (width - 5, height - 5)]]
     if any(c != (0, 0, 0) for c in corners):
         return False, f"corners {corners}"
     gold = 0
-    for y in range(height // 2 - 20, height // 2 + 20):
+    middle = top + (height - top) // 2
+    for y in range(middle - 20, middle + 20):
         for x in range(width // 2 - 120, width // 2 + 120):
             r, g, b = pixel(width, raw, x, y)
             # The line is drawn at 85% opacity on black, so it is a darker gold.
@@ -76,14 +84,29 @@ class StartPage(E2ETestCase):
         self.assertEqual([r["first"] for r in loads], [True])
 
     def test_loading_screen_stays_when_the_chat_server_is_down(self):
+        # In the server's place, a port that takes each connection and drops it unanswered: the
+        # navigation fails, and the test knows when it has.
         self.server.close()
-        app = self.start_app()
-        app.wait_window()
-        self.wait_screen(app, loading=True)
-        time.sleep(3.0)  # the navigation to a closed port fails within this
-        self.assertIsNone(app.proc.poll(), "Morva keeps running")
-        ok, why = looks_like_loading_screen(*app.pixels())
-        self.assertTrue(ok, f"the loading screen stays: {why}")
+        dropped = []
+        with socket.create_server(("127.0.0.1", CHAT_PORT)) as listener:
+            def drop_all():
+                while True:
+                    try:
+                        conn, _ = listener.accept()
+                    except OSError:
+                        return
+                    conn.close()
+                    dropped.append(time.monotonic())
+            threading.Thread(target=drop_all, daemon=True).start()
+            app = self.start_app()
+            app.wait_window()
+            wait_for(lambda: dropped, timeout=20, what="the navigation to the chat page")
+            # WebKit may try the dropped request once more; wait for the attempts to end.
+            wait_for(lambda: time.monotonic() - dropped[-1] > 1.0, timeout=20,
+                     what="the last attempt")
+            self.assertIsNone(app.proc.poll(), "Morva keeps running")
+            ok, why = looks_like_loading_screen(*app.pixels())
+            self.assertTrue(ok, f"the loading screen stays: {why}")
 
 
 if __name__ == "__main__":
