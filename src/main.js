@@ -1,4 +1,4 @@
-const { invoke } = window.__MORVA_INTERNALS__.core;
+const { invoke } = window.__MORVA__.core;
 
 let greetInputEl;
 let greetMsgEl;

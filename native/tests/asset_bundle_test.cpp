@@ -185,7 +185,7 @@ TEST(EmbeddedBundle, HoldsTheFiveFilesAsSingleBrotliStreams) {
                                                  "/index.html", "/main.js", "/styles.css"}));
 
   const std::pair<std::string_view, std::size_t> sizes[] = {{"/index.html", 805},
-                                                            {"/main.js", 551},
+                                                            {"/main.js", 541},
                                                             {"/styles.css", 1679},
                                                             {"/assets/javascript.svg", 995},
                                                             {"/assets/shell.svg", 2599}};
