@@ -18,29 +18,80 @@
   const responseHeader = __TEMPLATE_response_header__
   const channelIdHeader = __TEMPLATE_channel_id_header__
 
+  // Everything the transport calls is taken now, at document start, before any page script has
+  // run. Page code may later replace any global or prototype member; a call that looked it up
+  // then would hand the key, or an object holding it, to page code. Methods are called through
+  // the captured Reflect.apply, so neither a replaced method nor a replaced Function.prototype.call
+  // is consulted.
+  const apply = Reflect.apply
+  const method = (prototype, name) => Object.getOwnPropertyDescriptor(prototype, name).value
+  const getter = (prototype, name) => Object.getOwnPropertyDescriptor(prototype, name).get
+
+  const nativeFetch = window.fetch
+  const NativeHeaders = Headers
+  const headersSet = method(Headers.prototype, 'set')
+  const headersGet = method(Headers.prototype, 'get')
+  const headersForEach = method(Headers.prototype, 'forEach')
+  const responseHeaders = getter(Response.prototype, 'headers')
+  const responseJson = method(Response.prototype, 'json')
+  const responseText = method(Response.prototype, 'text')
+  const responseArrayBuffer = method(Response.prototype, 'arrayBuffer')
+  const promiseThen = method(Promise.prototype, 'then')
+  const stringify = JSON.stringify
+  const createObject = Object.create
+  const assign = Object.assign
+  const fromEntries = Object.fromEntries
+  const arrayFrom = Array.from
+  const NativeString = String
+  const stringSlice = method(String.prototype, 'slice')
+  const stringIndexOf = method(String.prototype, 'indexOf')
+  const toLowerCase = method(String.prototype, 'toLowerCase')
+  const encodeComponent = encodeURIComponent
+  const NativeMap = Map
+  const NativeArrayBuffer = ArrayBuffer
+  const NativeUint8Array = Uint8Array
+  const isView = ArrayBuffer.isView
+  const nativeConsole = console
+  const warn = console.warn
+
+  // The key's place in the headers, spelled as Headers reports names, so that it replaces any
+  // header of that name the caller brought along.
+  const invokeKeyName = apply(toLowerCase, invokeKeyHeader, [])
+  // The tail that puts the key into a message's text, made here once with the real stringify.
+  const invokeKeyTail = ',' + stringify(invokeKeyField) + ':' + stringify(invokeKey) + '}'
+
   const bridge = window[__TEMPLATE_bridge_object__]
   const define = (name, value) =>
     Object.defineProperty(bridge, name, { value, writable: false, enumerable: true, configurable: false })
 
-  // The engine's handler for the shell's `ipc` messages. Every desktop edition runs on WebKit,
-  // which may attach the handler after document start, so it is looked up when used.
-  function nativeHandler() {
-    switch (osName) {
-      case 'linux':
-      case 'macos': {
-        const handlers = window.webkit && window.webkit.messageHandlers
-        if (handlers && handlers.ipc) return handlers.ipc
-        break
+  // The engine's handler for the shell's `ipc` messages and its postMessage. The handler is
+  // registered before the view is made, so WebKit has it in place at document start in every page.
+  // Looking it up at each call instead would let page code plant its own first: window.webkit
+  // stays put, but the messageHandlers getter on its prototype can be replaced, and the fake
+  // would receive the messages, key and all.
+  let handler = null
+  let handlerPost = null
+  switch (osName) {
+    case 'linux':
+    case 'macos': {
+      const handlers = window.webkit && window.webkit.messageHandlers
+      if (handlers && handlers.ipc) {
+        handler = handlers.ipc
+        handlerPost = handler.postMessage
       }
+      break
     }
-    throw new Error(shellWord + ' has no message handler in this page')
+  }
+  function postToHost(text) {
+    if (handlerPost === null) throw new Error(shellWord + ' has no message handler in this page')
+    apply(handlerPost, handler, [text])
   }
 
   // The window's `ipc` object. The transport keeps its own reference, so page code that replaces
   // window.ipc cannot read the calls going past.
   const ipcObject = Object.freeze({
     postMessage(text) {
-      nativeHandler().postMessage(text)
+      postToHost(text)
     }
   })
   if (!Object.prototype.hasOwnProperty.call(window, 'ipc')) {
@@ -53,72 +104,106 @@
     if (value !== null && typeof value === 'object' && typeof value[toIpcKey] === 'function') {
       return value[toIpcKey]()
     }
-    if (value instanceof Map) return Object.fromEntries(value)
-    if (value instanceof Uint8Array) return Array.from(value)
-    if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value))
+    if (value instanceof NativeMap) return fromEntries(value)
+    if (value instanceof NativeUint8Array) return arrayFrom(value)
+    if (value instanceof NativeArrayBuffer) return arrayFrom(new NativeUint8Array(value))
     return value
   }
-  const toJson = (value) => JSON.stringify(value, bridgeJsonValue)
-  const isBytes = (value) => value instanceof ArrayBuffer || ArrayBuffer.isView(value)
+  const toJson = (value) => stringify(value, bridgeJsonValue)
+  const isBytes = (value) => value instanceof NativeArrayBuffer || isView(value)
+
+  // A caller's headers as a plain object with no prototype: no inherited setter or getter of page
+  // code sees it while it is filled or read.
+  function headerRecord(headers) {
+    const record = createObject(null)
+    apply(headersForEach, headers, [
+      (value, name) => {
+        record[name] = value
+      }
+    ])
+    return record
+  }
 
   let schemeFailed = false
 
   function sendByScheme(message) {
     const { cmd, callback, error, payload, options } = message
-    const headers = new Headers((options && options.headers) || {})
+    // A Headers object checks the caller's names and values, and `set` lets the bridge's own
+    // headers replace any of the same name.
+    const headers = new NativeHeaders((options && options.headers) || {})
     let body
     if (isBytes(payload)) {
-      headers.set('Content-Type', 'application/octet-stream')
+      apply(headersSet, headers, ['Content-Type', 'application/octet-stream'])
       body = payload
     } else {
-      headers.set('Content-Type', 'application/json')
+      apply(headersSet, headers, ['Content-Type', 'application/json'])
       body = toJson(payload)
     }
-    headers.set(callbackHeader, String(callback))
-    headers.set(errorHeader, String(error))
-    headers.set(invokeKeyHeader, invokeKey)
+    apply(headersSet, headers, [callbackHeader, NativeString(callback)])
+    apply(headersSet, headers, [errorHeader, NativeString(error)])
+    // The key joins only a record and a request init that have no prototype. A Headers object
+    // would not do: fetch reads its init through Symbol.iterator, which page code can replace,
+    // and would read inherited members of an ordinary init object through getters page code can
+    // define on Object.prototype.
+    const record = headerRecord(headers)
+    record[invokeKeyName] = invokeKey
+    const init = createObject(null)
+    init.method = 'POST'
+    init.body = body
+    init.headers = record
 
     let target = error
-    fetch(bridge.convertFileSrc(cmd, ipcScheme), { method: 'POST', body, headers })
-      .then((response) => {
-        target = response.headers.get(responseHeader) === 'ok' ? callback : error
-        const type = (response.headers.get('Content-Type') || '').split(',')[0]
-        if (type === 'application/json') return response.json()
-        if (type === 'text/plain') return response.text()
-        return response.arrayBuffer()
-      })
-      // The callback runs outside the failure branch: a throwing callback is not a transport
-      // failure and must not send the call a second time.
-      .then(
-        (data) => bridge.runCallback(target, data),
-        (reason) => {
-          console.warn(
-            'IPC custom protocol failed, ' + shellWord + ' will now use the postMessage interface instead',
-            reason
-          )
-          schemeFailed = true
-          try {
-            sendByMessage(message)
-          } catch (e) {
-            bridge.runCallback(error, e)
-          }
-        }
-      )
+    const fail = (reason) => {
+      apply(warn, nativeConsole, [
+        'IPC custom protocol failed, ' + shellWord + ' will now use the postMessage interface instead',
+        reason
+      ])
+      schemeFailed = true
+      try {
+        sendByMessage(message)
+      } catch (e) {
+        bridge.runCallback(error, e)
+      }
+    }
+    // The callback runs outside the failure branch: a throwing callback is not a transport
+    // failure and must not send the call a second time.
+    const deliver = (data) => {
+      bridge.runCallback(target, data)
+    }
+    const receive = (response) => {
+      let reading
+      try {
+        const answer = apply(responseHeaders, response, [])
+        target = apply(headersGet, answer, [responseHeader]) === 'ok' ? callback : error
+        const contentType = apply(headersGet, answer, ['Content-Type']) || ''
+        const comma = apply(stringIndexOf, contentType, [','])
+        const type = comma === -1 ? contentType : apply(stringSlice, contentType, [0, comma])
+        const read =
+          type === 'application/json' ? responseJson : type === 'text/plain' ? responseText : responseArrayBuffer
+        reading = apply(read, response, [])
+      } catch (e) {
+        fail(e)
+        return
+      }
+      apply(promiseThen, reading, [deliver, fail])
+    }
+    const url = ipcScheme + '://localhost/' + encodeComponent(cmd)
+    apply(promiseThen, apply(nativeFetch, window, [url, init]), [receive, fail])
   }
 
   function sendByMessage(message) {
     const { cmd, callback, error, payload, options } = message
-    const messageOptions = Object.assign({}, options, { customProtocolIpcBlocked: schemeFailed })
-    if (options && options.headers) messageOptions.headers = Object.fromEntries(new Headers(options.headers))
+    const messageOptions = assign({}, options, { customProtocolIpcBlocked: schemeFailed })
+    if (options && options.headers) messageOptions.headers = headerRecord(new NativeHeaders(options.headers))
     // Bytes keep their content as an array of numbers, whatever view they came in.
-    const body = ArrayBuffer.isView(payload)
-      ? new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength)
+    const body = isView(payload)
+      ? new NativeUint8Array(payload.buffer, payload.byteOffset, payload.byteLength)
       : payload
-    const text = toJson({ cmd, callback, error, options: messageOptions, payload: body })
+    const fields = createObject(null)
+    assign(fields, { cmd, callback, error, options: messageOptions, payload: body })
+    const text = toJson(fields)
     // The key is appended to the text so that it never sits on an object.
-    ipcObject.postMessage(
-      text.slice(0, -1) + ',' + JSON.stringify(invokeKeyField) + ':' + JSON.stringify(invokeKey) + '}'
-    )
+    postToHost(apply(stringSlice, text, [0, -1]) + invokeKeyTail)
   }
 
   define('postMessage', (message) => {
@@ -128,6 +213,6 @@
 
   // Fetches a channel payload that was too large to push into the page; resolves with it.
   define('fetchChannelData', (payloadId) =>
-    bridge.invoke(fetchChannelDataCommand, {}, { headers: { [channelIdHeader]: String(payloadId) } })
+    bridge.invoke(fetchChannelDataCommand, {}, { headers: { [channelIdHeader]: NativeString(payloadId) } })
   )
 })()

@@ -2,7 +2,8 @@
 // server. The same file runs in a page of the app's own origin (embedded in the test web root)
 // and in the remote stand-in chat page.
 (async () => {
-  const REPORT = 'http://127.0.0.1:47813/report';
+  const chat = document.querySelector('meta[name="chat-url"]');
+  const REPORT = new URL('/report', chat ? chat.content : location.href).href;
   const report = (r) => fetch(REPORT, {method: 'POST', body: JSON.stringify(r)});
   const settle = (p) => p.then((v) => ({ok: v}), (e) => ({err: typeof e === 'string' ? e : String(e)}));
   const timeout = (p, ms) => Promise.race([p, new Promise((r) => setTimeout(() => r('pending'), ms))]);
@@ -75,24 +76,23 @@
     results.missingKey = {status: missing.status, text: await missing.text(),
                           outcome: missing.headers.get('Morva-Response')};
 
-    // Force one scheme failure: from then on the page calls by message.
-    let schemeCalls = 0;
-    const realFetch = window.fetch;
-    window.fetch = function (input, init) {
-      if (String(input && input.url || input).startsWith('ipc:')) {
-        schemeCalls += 1;
-        if (schemeCalls === 1) return Promise.reject(new TypeError('forced failure'));
-      }
-      return realFetch.call(this, input, init);
-    };
+    // Force one scheme failure with a policy that closes the page's connections to the ipc
+    // scheme, as a hosted page's own policy might: from then on the page calls by message. Each
+    // blocked connection is reported to the page as a violation.
+    const blocked = [];
+    document.addEventListener('securitypolicyviolation', (e) => blocked.push(e.blockedURI));
+    const policy = document.createElement('meta');
+    policy.httpEquiv = 'Content-Security-Policy';
+    policy.content = `connect-src ${new URL(REPORT).origin}`;
+    document.head.append(policy);
     const longName = 'x'.repeat(12000);
     const long = await settle(api.core.invoke('greet', {name: longName}));
     const expected = `Hello, ${longName}! You've been greeted from C++!`;
     results.longReply = long.ok === expected ? 'intact' : long;
     results.afterFailure = await settle(api.core.invoke('greet', {name: 'later'}));
     results.burstMessage = await burst(api);
-    results.schemeCallsAfterFailure = schemeCalls;
-    window.fetch = realFetch;
+    await new Promise((r) => setTimeout(r, 200));  // violations are reported in tasks of their own
+    results.schemeCallsAfterFailure = blocked.filter((u) => u.startsWith('ipc')).length;
   } catch (e) {
     results.exception = String(e && e.stack || e);
   }
