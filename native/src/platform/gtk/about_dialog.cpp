@@ -18,9 +18,14 @@ void show_about_dialog(GtkWindow* parent, const AboutSpec& about) {
       authors.push_back(nullptr);
       gtk_about_dialog_set_authors(box, authors.data());
     }
-    // The application's icon, as the desktop file names it.
-    if (const char* id = g_application_get_application_id(g_application_get_default())) {
+    // The application's icon from the icon theme, where the package installed it; a run from
+    // the build tree has none, and GTK's "missing image" picture would be worse than no logo.
+    const char* id = g_application_get_application_id(g_application_get_default());
+    GtkIconTheme* theme = gtk_icon_theme_get_for_display(gtk_widget_get_display(dialog));
+    if (id != nullptr && gtk_icon_theme_has_icon(theme, id)) {
       gtk_about_dialog_set_logo_icon_name(box, id);
+    } else {
+      gtk_about_dialog_set_logo(box, nullptr);
     }
     gtk_window_set_hide_on_close(GTK_WINDOW(dialog), TRUE);
   }
