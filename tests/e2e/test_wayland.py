@@ -2,7 +2,9 @@
 page still gets the whole content size, the X11-only work stays silent, and the app ends when
 the desktop asks it to. Nothing here is clicked or typed."""
 
+import os
 import re
+import signal
 import unittest
 
 from harness import CHAT_URL, E2ETestCase, WaylandDisplay
@@ -33,6 +35,12 @@ class WaylandWindow(E2ETestCase):
         self.server.wait_report(lambda r: r.get("kind") == "size")
         app.activate_action("quit")
         self.assertEqual(app.wait_exit(), 0)
+
+    def test_sigterm_ends_the_process_with_status_0(self):
+        app = self.start_app()
+        self.server.wait_report(lambda r: r.get("kind") == "size")
+        os.kill(app.proc.pid, signal.SIGTERM)
+        self.assertEqual(app.wait_exit(timeout=5), 0)
 
 
 if __name__ == "__main__":
