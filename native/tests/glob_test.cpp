@@ -88,5 +88,68 @@ TEST(Glob, RefusesMalformedPatterns) {
   }
 }
 
+struct PathCase {
+  const char* pattern;
+  const char* path;
+  bool literal_dot;  // components that begin with "." need a literal "."
+  bool matches;
+};
+
+const PathCase kPathCases[] = {
+    // "*" and "?" stay inside one component; only "**" crosses "/".
+    {"/home/u/*", "/home/u/a.txt", true, true},
+    {"/home/u/*", "/home/u/d/a.txt", true, false},
+    {"/home/u/*", "/home/u/", true, true},
+    {"/home/u?a", "/home/u/a", true, false},
+    {"/home/u[/]a", "/home/u/a", true, false},
+    {"/home/u[!x]a", "/home/u/a", true, false},
+    {"/home/u/*.txt", "/home/u/d/x.txt", true, false},
+    {"/home/u/**", "/home/u/d/e/x.txt", true, true},
+    {"/home/u/**/*.txt", "/home/u/x.txt", true, true},
+    {"/home/u/**/*.txt", "/home/u/d/e/x.txt", true, true},
+    {"/home/u/**/*.txt", "/home/u/d/e/x.png", true, false},
+    // ASCII letters in either case; other letters exactly.
+    {"/Home/U/*.TXT", "/home/u/a.txt", true, true},
+    {"/home/[a-c]", "/home/B", true, true},
+    {"/home/[!a-c]", "/home/B", true, false},
+    {"/home/é", "/home/É", true, false},
+    // Hidden components: only a literal "." reaches them when asked.
+    {"/home/u/*", "/home/u/.ssh", true, false},
+    {"/home/u/*", "/home/u/.ssh", false, true},
+    {"/home/u/?ssh", "/home/u/.ssh", true, false},
+    {"/home/u/[.]ssh", "/home/u/.ssh", true, false},
+    {"/home/u/.*", "/home/u/.ssh", true, true},
+    {"/home/u/**", "/home/u/.ssh/id", true, false},
+    {"/home/u/**", "/home/u/.ssh/id", false, true},
+    {"/home/u/**/id", "/home/u/.ssh/id", true, false},
+    {"/home/u/**/id", "/home/u/d/.ssh/id", true, false},
+    {"/home/u/**/id", "/home/u/d/.ssh/id", false, true},
+    {"/home/u/.ssh/*", "/home/u/.ssh/id", true, true},
+    {"/home/u/*", "/home/u/a.b", true, true},  // a dot inside a name is no leading dot
+};
+
+TEST(Glob, PathRulesKeepWildcardsInsideComponents) {
+  for (const auto& c : kPathCases) {
+    auto glob = Glob::parse(c.pattern);
+    ASSERT_TRUE(glob) << c.pattern << ": " << glob.error();
+    EXPECT_EQ(glob->matches_path(c.path, {.literal_leading_dot = c.literal_dot}), c.matches)
+        << "pattern " << c.pattern << ", path " << c.path << ", literal dot " << c.literal_dot;
+  }
+}
+
+TEST(Glob, TextRulesIgnoreComponents) {
+  // The same patterns as text: "*" crosses "/", case counts and hidden names are plain text.
+  for (const auto& [pattern, text, matches] : std::initializer_list<Case>{
+           {"/home/u/*", "/home/u/d/a.txt", true},
+           {"/home/u/*", "/home/u/.ssh", true},
+           {"/Home/U/*.TXT", "/home/u/a.txt", false},
+           {"/home/u?a", "/home/u/a", true},
+       }) {
+    auto glob = Glob::parse(pattern);
+    ASSERT_TRUE(glob);
+    EXPECT_EQ(glob->matches(text), matches) << pattern << " / " << text;
+  }
+}
+
 }  // namespace
 }  // namespace morva

@@ -76,6 +76,9 @@ std::expected<Glob, std::string> Glob::parse(std::string_view pattern) {
           i = after + 1;
           continue;
         }
+        tokens.push_back(Token{Token::Kind::kAnyDeep});
+        i = after;
+        continue;
       }
       tokens.push_back(Token{Token::Kind::kAnyRun});
       i = after;
@@ -111,15 +114,30 @@ std::expected<Glob, std::string> Glob::parse(std::string_view pattern) {
   return Glob(std::string(pattern), std::move(tokens));
 }
 
-bool Glob::matches_one(const Token& token, char32_t c) {
+namespace {
+
+char32_t other_case(char32_t c) {
+  if (c >= U'a' && c <= U'z') return c - U'a' + U'A';
+  if (c >= U'A' && c <= U'Z') return c - U'A' + U'a';
+  return c;
+}
+
+}  // namespace
+
+bool Glob::matches_one(const Token& token, char32_t c, bool fold_case) {
   switch (token.kind) {
     case Token::Kind::kLiteral:
-      return c == token.literal;
+      return c == token.literal || (fold_case && other_case(c) == token.literal);
     case Token::Kind::kAnyOne:
       return true;
     case Token::Kind::kClass: {
-      bool in = false;
-      for (const auto& r : token.ranges) in = in || (r.first <= c && c <= r.last);
+      const auto in_set = [&](char32_t x) {
+        for (const auto& r : token.ranges) {
+          if (r.first <= x && x <= r.last) return true;
+        }
+        return false;
+      };
+      const bool in = in_set(c) || (fold_case && other_case(c) != c && in_set(other_case(c)));
       return in != token.negated;
     }
     default:
@@ -127,9 +145,21 @@ bool Glob::matches_one(const Token& token, char32_t c) {
   }
 }
 
-bool Glob::matches(std::string_view text) const {
+bool Glob::matches(std::string_view text) const { return run(text, {}); }
+
+bool Glob::matches_path(std::string_view path, PathRules rules) const {
+  return run(path, {.path = true, .leading_dot = rules.literal_leading_dot});
+}
+
+bool Glob::run(std::string_view text, Options options) const {
   const std::u32string s = decode(text);
   const std::size_t m = s.size();
+  // A "." that begins a component, which only a literal "." may match when asked.
+  const auto hidden = [&](std::size_t j) {
+    return options.leading_dot && s[j] == U'.' && (j == 0 || s[j - 1] == U'/');
+  };
+  // Whether a wildcard other than "**" may take s[j].
+  const auto wild = [&](std::size_t j) { return !(options.path && s[j] == U'/') && !hidden(j); };
   // next[j]: the tokens after the current one match s[j..]. Filled from the last token back, so
   // the cost is tokens × characters with no backtracking blow-up.
   std::vector<char> next(m + 1, 0), cur(m + 1, 0);
@@ -138,21 +168,37 @@ bool Glob::matches(std::string_view text) const {
     switch (t->kind) {
       case Token::Kind::kAnyRun:
         cur[m] = next[m];
-        for (std::size_t j = m; j-- > 0;) cur[j] = next[j] || cur[j + 1];
+        for (std::size_t j = m; j-- > 0;) cur[j] = next[j] || (wild(j) && cur[j + 1]);
+        break;
+      case Token::Kind::kAnyDeep:
+        cur[m] = next[m];
+        for (std::size_t j = m; j-- > 0;) cur[j] = next[j] || (!hidden(j) && cur[j + 1]);
         break;
       case Token::Kind::kAnyDirs: {
-        // Either no component, or any run that ends with a "/".
+        // Either no component, or any run that ends with a "/" and enters no hidden component.
         bool through_slash = false;
         cur[m] = next[m];
         for (std::size_t j = m; j-- > 0;) {
-          through_slash = (s[j] == U'/' && next[j + 1]) || through_slash;
+          if (hidden(j)) {
+            through_slash = false;
+          } else {
+            through_slash = (s[j] == U'/' && next[j + 1]) || through_slash;
+          }
           cur[j] = next[j] || through_slash;
         }
         break;
       }
+      case Token::Kind::kLiteral:
+        cur[m] = 0;
+        for (std::size_t j = 0; j < m; ++j) {
+          cur[j] = matches_one(*t, s[j], options.path) && next[j + 1];
+        }
+        break;
       default:
         cur[m] = 0;
-        for (std::size_t j = 0; j < m; ++j) cur[j] = matches_one(*t, s[j]) && next[j + 1];
+        for (std::size_t j = 0; j < m; ++j) {
+          cur[j] = wild(j) && matches_one(*t, s[j], options.path) && next[j + 1];
+        }
         break;
     }
     std::swap(cur, next);

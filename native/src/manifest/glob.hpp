@@ -17,12 +17,21 @@ namespace morva {
 // Anything else matches itself. There is no escape character: "[*]" matches a literal "*".
 // Characters are Unicode code points; a byte that is not part of valid UTF-8 is a character of
 // its own, so such texts still compare exactly.
+//
+// Paths are matched with PathRules instead: then no wildcard or set matches "/" (only "**"
+// crosses components), ASCII letters match either case, and, when asked, a component that begins
+// with "." is matched only by a literal "." so that "*" never reaches hidden files.
 class Glob {
  public:
+  struct PathRules {
+    bool literal_leading_dot = true;
+  };
+
   // Fails for "**" inside a component, three or more "*" in a row, or an unclosed "[".
   static std::expected<Glob, std::string> parse(std::string_view pattern);
 
   bool matches(std::string_view text) const;
+  bool matches_path(std::string_view path, PathRules rules) const;
   const std::string& pattern() const { return pattern_; }
 
   bool operator==(const Glob& other) const { return pattern_ == other.pattern_; }
@@ -33,7 +42,9 @@ class Glob {
     char32_t last;
   };
   struct Token {
-    enum class Kind { kLiteral, kAnyOne, kClass, kAnyRun, kAnyDirs };
+    // kAnyRun is "*" (and a "**" at an end in text mode); kAnyDeep is a "**" at the end, which
+    // crosses "/" in path mode too; kAnyDirs is "**/".
+    enum class Kind { kLiteral, kAnyOne, kClass, kAnyRun, kAnyDeep, kAnyDirs };
     explicit Token(Kind k, char32_t c = 0) : kind(k), literal(c) {}
     Kind kind;
     char32_t literal;
@@ -44,7 +55,12 @@ class Glob {
   Glob(std::string pattern, std::vector<Token> tokens)
       : pattern_(std::move(pattern)), tokens_(std::move(tokens)) {}
 
-  static bool matches_one(const Token& token, char32_t c);
+  struct Options {
+    bool path = false;
+    bool leading_dot = false;
+  };
+  static bool matches_one(const Token& token, char32_t c, bool fold_case);
+  bool run(std::string_view text, Options options) const;
 
   std::string pattern_;
   std::vector<Token> tokens_;
