@@ -30,7 +30,9 @@ using namespace gtk;
 class GtkPlatform final : public Platform {
  public:
   explicit GtkPlatform(const std::string& app_identifier) : app_identifier_(app_identifier) {
-    app_ = gtk_application_new(app_identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+    // One instance per session: a second start hands over to the first, which comes to the
+    // front, and ends with status 0. Without a session bus every start runs on its own.
+    app_ = gtk_application_new(app_identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     g_set_application_name(std::string(names::kShellWord).c_str());
   }
   ~GtkPlatform() override { g_object_unref(app_); }
@@ -83,7 +85,13 @@ class GtkPlatform final : public Platform {
  private:
   static void on_activate(GtkApplication*, gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
-    if (self->activated_) return;
+    if (self->activated_) {
+      // Started again while running.
+      for (GList* w = gtk_application_get_windows(self->app_); w != nullptr; w = w->next) {
+        gtk_window_present(GTK_WINDOW(w->data));
+      }
+      return;
+    }
     self->activated_ = true;
     // The loop lives as long as Morva decides, not as long as GTK counts windows.
     g_application_hold(G_APPLICATION(self->app_));
