@@ -1,6 +1,12 @@
 #include "platform/gtk/web_view.hpp"
 
 #include "base/guard.hpp"
+#include "platform/gtk/drop_target.hpp"
+#include "platform/gtk/file_chooser.hpp"
+#include "platform/gtk/navigation_policy.hpp"
+#include "platform/gtk/permission_requests.hpp"
+#include "platform/gtk/process_end.hpp"
+#include "platform/gtk/script_dialogs.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -34,6 +40,7 @@ WebKitNetworkSession* persistent_session(const std::string& app_identifier) {
   g_free(cookies);
   g_free(cache_dir);
   g_free(data_dir);
+  answer_downloads(session);
   return session;
 }
 
@@ -56,6 +63,10 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
   webkit_settings_set_enable_developer_extras(settings, s.devtools.value_or(false));
   webkit_settings_set_enable_javascript(settings, !s.javascript_disabled);
   if (s.user_agent) webkit_settings_set_user_agent(settings, s.user_agent->c_str());
+  // A chat makes calls: the camera and microphone (asked for through permission_requests) and
+  // the peer connections that carry them.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_webrtc(settings, TRUE);
 
   auto* view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
@@ -64,6 +75,14 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
   g_object_unref(content);
   GtkPage::attach(page, view);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  // The page's own questions, each carried to its hooks. The document's title is not watched:
+  // the window keeps its own.
+  answer_navigation(view);
+  answer_permissions(view);
+  answer_file_requests(view);
+  answer_script_dialogs(view);
+  take_drags(view);
+  watch_process_end(view);
   return view;
 }
 

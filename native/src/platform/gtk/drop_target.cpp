@@ -1,0 +1,202 @@
+// Drags over a web view. A drop target in the capture phase sees each drag before WebKit's own
+// and keeps it, so the page never learns of it; the hooks hear of every step instead.
+//
+// The dragged items' URIs are only known once they have been read from the drag source, which
+// takes a round trip: the enter is told when they arrive, and motions before it only move the
+// position the enter will carry.
+
+#include "platform/gtk/drop_target.hpp"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/guard.hpp"
+#include "platform/gtk/gtk_page.hpp"
+
+namespace morva::platform::gtk {
+namespace {
+
+constexpr const char* kStateKey = "morva-drag";
+
+// The drag in progress over one view.
+struct DragState {
+  WebKitWebView* view = nullptr;  // the controller, and so this state, dies with the view
+  GdkDrop* drop = nullptr;        // a reference, while a drag is over the view
+  unsigned generation = 0;        // tells a late read of an earlier drag from this one's
+  bool entered = false;           // the hooks were told of the enter
+  bool dropped = false;
+  double x = 0;
+  double y = 0;
+  DragAnswer answer = {};
+};
+
+DragState& state_of(GtkDropTargetAsync* target) {
+  return *static_cast<DragState*>(g_object_get_data(G_OBJECT(target), kStateKey));
+}
+
+// Until the hooks have answered the enter, the drag is held as a copy.
+GdkDragAction action_of(const DragState& state) {
+  if (!state.entered) return GDK_ACTION_COPY;
+  if (!state.answer.taken) return static_cast<GdkDragAction>(0);
+  return state.answer.copy ? GDK_ACTION_COPY : static_cast<GdkDragAction>(0);
+}
+
+DragAnswer tell(DragState& state, DragMessage message) {
+  GtkPage* page = page_of(state.view);
+  if (page == nullptr) return DragAnswer{.taken = true, .copy = false};
+  return page->hooks().on_drag(message);
+}
+
+void forget(DragState& state) {
+  g_clear_object(&state.drop);
+  ++state.generation;
+  state.entered = false;
+  state.dropped = false;
+}
+
+using WhenRead = void (*)(GtkDropTargetAsync* target, std::vector<std::string> uris);
+
+struct PendingRead {
+  GtkDropTargetAsync* target;  // a reference
+  unsigned generation;
+  WhenRead then;
+};
+
+std::vector<std::string> uris_of(const GValue* value) {
+  std::vector<std::string> uris;
+  if (value == nullptr || !G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return uris;
+  for (auto* item = static_cast<GSList*>(g_value_get_boxed(value)); item != nullptr;
+       item = item->next) {
+    if (char* uri = g_file_get_uri(G_FILE(item->data))) {
+      uris.emplace_back(uri);
+      g_free(uri);
+    }
+  }
+  return uris;
+}
+
+void on_read(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingRead> pending(static_cast<PendingRead*>(data));
+  guarded("a drag's items", [&] {
+    GError* error = nullptr;
+    // A drag of anything but files has no URIs to tell: the read fails and the list is empty.
+    const GValue* value = gdk_drop_read_value_finish(GDK_DROP(source), result, &error);
+    if (error != nullptr) g_error_free(error);
+    DragState& state = state_of(pending->target);
+    if (state.generation == pending->generation) pending->then(pending->target, uris_of(value));
+  });
+  g_object_unref(pending->target);
+}
+
+void read_uris(GtkDropTargetAsync* target, WhenRead then) {
+  DragState& state = state_of(target);
+  auto* pending =
+      new PendingRead{GTK_DROP_TARGET_ASYNC(g_object_ref(target)), state.generation, then};
+  gdk_drop_read_value_async(state.drop, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, nullptr, on_read,
+                            pending);
+}
+
+void enter_with(GtkDropTargetAsync* target, std::vector<std::string> uris) {
+  DragState& state = state_of(target);
+  if (state.entered || state.dropped) return;
+  state.entered = true;
+  state.answer = tell(
+      state,
+      {.kind = DragMessage::Kind::kEnter, .uris = std::move(uris), .x = state.x, .y = state.y});
+  const GdkDragAction action = action_of(state);
+  gdk_drop_status(state.drop, action, action);
+}
+
+void drop_with(GtkDropTargetAsync* target, std::vector<std::string> uris) {
+  DragState& state = state_of(target);
+  GdkDrop* drop = state.drop;
+  // A drop can beat the enter's own read; the enter still comes first, with the same items.
+  if (!state.entered) {
+    state.entered = true;
+    state.answer =
+        tell(state, {.kind = DragMessage::Kind::kEnter, .uris = uris, .x = state.x, .y = state.y});
+  }
+  tell(state,
+       {.kind = DragMessage::Kind::kDrop, .uris = std::move(uris), .x = state.x, .y = state.y});
+  gdk_drop_finish(drop, action_of(state));
+  forget(state);
+}
+
+gboolean on_accept(GtkDropTargetAsync*, GdkDrop*, gpointer) { return TRUE; }
+
+GdkDragAction on_drag_enter(GtkDropTargetAsync* target, GdkDrop* drop, double x, double y,
+                            gpointer) {
+  GdkDragAction action = GDK_ACTION_COPY;
+  guarded("a drag's enter", [&] {
+    DragState& state = state_of(target);
+    forget(state);
+    state.drop = GDK_DROP(g_object_ref(drop));
+    state.x = x;
+    state.y = y;
+    read_uris(target, enter_with);
+    action = action_of(state);
+  });
+  return action;
+}
+
+GdkDragAction on_drag_motion(GtkDropTargetAsync* target, GdkDrop*, double x, double y, gpointer) {
+  GdkDragAction action = GDK_ACTION_COPY;
+  guarded("a drag's motion", [&] {
+    DragState& state = state_of(target);
+    state.x = x;
+    state.y = y;
+    if (state.entered) tell(state, {.kind = DragMessage::Kind::kOver, .uris = {}, .x = x, .y = y});
+    action = action_of(state);
+  });
+  return action;
+}
+
+void on_drag_leave(GtkDropTargetAsync* target, GdkDrop*, gpointer) {
+  guarded("a drag's leave", [&] {
+    DragState& state = state_of(target);
+    // A drop ends the drag by itself: no leave follows it.
+    if (state.entered && !state.dropped) {
+      tell(state, {.kind = DragMessage::Kind::kLeave, .uris = {}, .x = state.x, .y = state.y});
+    }
+    if (!state.dropped) forget(state);
+  });
+}
+
+gboolean on_drop(GtkDropTargetAsync* target, GdkDrop*, double x, double y, gpointer) {
+  guarded("a drop", [&] {
+    DragState& state = state_of(target);
+    if (state.drop == nullptr) return;
+    state.x = x;
+    state.y = y;
+    state.dropped = true;  // the enter's read, if still out, now only comes with the drop
+    read_uris(target, drop_with);
+  });
+  return TRUE;
+}
+
+}  // namespace
+
+void take_drags(WebKitWebView* view) {
+  // Any content at all: a drag of text is kept from the page as much as one of files.
+  GdkContentFormats* any = gdk_content_formats_new(nullptr, 0);
+  GtkDropTargetAsync* target = gtk_drop_target_async_new(any, GDK_ACTION_COPY);
+  g_object_set_data_full(G_OBJECT(target), kStateKey, new DragState{.view = view},
+                         [](gpointer data) {
+                           auto* state = static_cast<DragState*>(data);
+                           g_clear_object(&state->drop);
+                           delete state;
+                         });
+  g_signal_connect(target, "accept", G_CALLBACK(on_accept), nullptr);
+  g_signal_connect(target, "drag-enter", G_CALLBACK(on_drag_enter), nullptr);
+  g_signal_connect(target, "drag-motion", G_CALLBACK(on_drag_motion), nullptr);
+  g_signal_connect(target, "drag-leave", G_CALLBACK(on_drag_leave), nullptr);
+  g_signal_connect(target, "drop", G_CALLBACK(on_drop), nullptr);
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
+  gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(target));
+}
+
+}  // namespace morva::platform::gtk

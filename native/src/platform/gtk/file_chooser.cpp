@@ -1,0 +1,98 @@
+// File fields: the page asks for files, the hooks say how the open dialog is set up, and the
+// files the user picks (or none) go back to the page.
+
+#include "platform/gtk/file_chooser.hpp"
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+#include "base/guard.hpp"
+#include "platform/gtk/gtk_page.hpp"
+
+namespace morva::platform::gtk {
+namespace {
+
+// A dialog on screen and the request it answers; both live until the user answers.
+struct OpenDialog {
+  GtkFileChooserNative* dialog;
+  WebKitFileChooserRequest* request;
+};
+
+std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
+  std::vector<std::string> paths;
+  GListModel* files = gtk_file_chooser_get_files(chooser);
+  const guint count = g_list_model_get_n_items(files);
+  for (guint i = 0; i < count; ++i) {
+    auto* file = G_FILE(g_list_model_get_item(files, i));
+    if (char* path = g_file_get_path(file)) {
+      paths.emplace_back(path);
+      g_free(path);
+    }
+    g_object_unref(file);
+  }
+  g_object_unref(files);
+  return paths;
+}
+
+void on_response(GtkNativeDialog*, int response, gpointer data) {
+  auto* open = static_cast<OpenDialog*>(data);
+  guarded(
+      "a file dialog's answer",
+      [&] {
+        std::vector<std::string> paths;
+        if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(open->dialog));
+        if (paths.empty()) {
+          // A request that is never answered leaves the page waiting for good.
+          webkit_file_chooser_request_cancel(open->request);
+          return;
+        }
+        std::vector<const char*> list;
+        for (const auto& path : paths) list.push_back(path.c_str());
+        list.push_back(nullptr);
+        webkit_file_chooser_request_select_files(open->request, list.data());
+      },
+      [&] { webkit_file_chooser_request_cancel(open->request); });
+  g_object_unref(open->request);
+  g_object_unref(open->dialog);
+  delete open;
+}
+
+gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
+  guarded(
+      "a file field",
+      [&] {
+        GtkPage* page = page_of(view);
+        if (page == nullptr) {
+          webkit_file_chooser_request_cancel(request);
+          return;
+        }
+        // WebKitGTK does not say whether a field takes folders.
+        const FileChooserSpec spec = page->hooks().on_file_request(
+            FileRequest{.multiple = webkit_file_chooser_request_get_select_multiple(request) != 0});
+        GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));
+        GtkWindow* parent = root != nullptr && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr;
+        // GTK has no dialog that picks files and folders at once; a field that takes folders gets
+        // folders.
+        const GtkFileChooserAction action =
+            spec.folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+        GtkFileChooserNative* dialog =
+            gtk_file_chooser_native_new(spec.title.c_str(), parent, action, nullptr, nullptr);
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+        gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), spec.multiple);
+        auto* open = new OpenDialog{dialog, WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request))};
+        g_signal_connect(dialog, "response", G_CALLBACK(on_response), open);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+      },
+      [&] { webkit_file_chooser_request_cancel(request); });
+  return TRUE;
+}
+
+}  // namespace
+
+void answer_file_requests(WebKitWebView* view) {
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
+}
+
+}  // namespace morva::platform::gtk

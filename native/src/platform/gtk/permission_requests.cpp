@@ -1,0 +1,180 @@
+// Permission requests: camera, microphone and screen capture, and whatever else a page asks for.
+// The hooks say grant, deny or ask the user; asking shows their prompt and answers later.
+
+#include "platform/gtk/permission_requests.hpp"
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "base/guard.hpp"
+#include "platform/gtk/gtk_page.hpp"
+
+namespace morva::platform::gtk {
+namespace {
+
+constexpr const char* kOriginKey = "morva-committed-origin";
+
+// The origin of the document the main frame shows. Taken when a load commits, not from the view's
+// address, which already names the next page while a navigation is still on its way: the page
+// that asks is the one showing. WebKitGTK does not say which frame asks; a sub-frame can only ask
+// when the top document delegates the feature to it, so the top document's origin answers.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  guarded("a committed load", [&] {
+    std::string origin = "null";
+    const char* uri = webkit_web_view_get_uri(view);
+    if (WebKitSecurityOrigin* security =
+            uri != nullptr ? webkit_security_origin_new_for_uri(uri) : nullptr) {
+      if (char* text = webkit_security_origin_to_string(security)) {
+        origin = text;
+        g_free(text);
+      }
+      webkit_security_origin_unref(security);
+    }
+    g_object_set_data_full(G_OBJECT(view), kOriginKey, g_strdup(origin.c_str()), g_free);
+  });
+}
+
+std::string committed_origin(WebKitWebView* view) {
+  const auto* origin = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kOriginKey));
+  return origin != nullptr ? origin : "null";
+}
+
+PermissionKind kind_of(WebKitPermissionRequest* request) {
+  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return PermissionKind::kOther;
+  auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+  if (webkit_user_media_permission_is_for_display_device(media)) {
+    return PermissionKind::kDisplayCapture;
+  }
+  const bool audio = webkit_user_media_permission_is_for_audio_device(media);
+  const bool video = webkit_user_media_permission_is_for_video_device(media);
+  if (audio && video) return PermissionKind::kCameraAndMicrophone;
+  if (video) return PermissionKind::kCamera;
+  if (audio) return PermissionKind::kMicrophone;
+  return PermissionKind::kOther;
+}
+
+// One prompt on screen: it holds the request until the user answers or the dialog goes.
+struct PendingPrompt {
+  WebKitPermissionRequest* request;
+};
+
+void on_prompt_response(GtkDialog* dialog, int response, gpointer data) {
+  auto* pending = static_cast<PendingPrompt*>(data);
+  guarded("a permission prompt's answer", [&] {
+    if (response == GTK_RESPONSE_ACCEPT) {
+      webkit_permission_request_allow(pending->request);
+    } else {
+      webkit_permission_request_deny(pending->request);
+    }
+  });
+  gtk_window_destroy(GTK_WINDOW(dialog));
+}
+
+// Modal over the view's window; Deny is the default, and closing the dialog denies too.
+void ask_user(WebKitWebView* view, WebKitPermissionRequest* request,
+              const PermissionPrompt& prompt) {
+  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));
+  GtkWindow* parent = root != nullptr && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr;
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", prompt.title.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", prompt.body.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), prompt.title.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), prompt.deny_label.c_str(), GTK_RESPONSE_REJECT);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), prompt.allow_label.c_str(), GTK_RESPONSE_ACCEPT);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+
+  // An unanswered request is denied when its last reference goes, so a prompt that dies with its
+  // window denies.
+  auto* pending = new PendingPrompt{WEBKIT_PERMISSION_REQUEST(g_object_ref(request))};
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(on_prompt_response), pending,
+      [](gpointer data, GClosure*) {
+        auto* done = static_cast<PendingPrompt*>(data);
+        g_object_unref(done->request);
+        delete done;
+      },
+      GConnectFlags{});
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  guarded(
+      "a permission request",
+      [&] {
+        GtkPage* page = page_of(view);
+        if (page == nullptr) {
+          webkit_permission_request_deny(request);
+          return;
+        }
+        const PermissionRequest asked{.kind = kind_of(request), .origin = committed_origin(view)};
+        switch (page->hooks().on_permission(asked)) {
+          case PermissionAnswer::kGrant:
+            webkit_permission_request_allow(request);
+            return;
+          case PermissionAnswer::kDeny:
+            webkit_permission_request_deny(request);
+            return;
+          case PermissionAnswer::kAskUser:
+            ask_user(view, request, page->hooks().permission_prompt(asked));
+            return;
+        }
+        webkit_permission_request_deny(request);
+      },
+      [&] { webkit_permission_request_deny(request); });
+  return TRUE;
+}
+
+// navigator.permissions.query: the same answer the request would get, told ahead of it.
+gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQuery* query,
+                                   gpointer) {
+  guarded(
+      "a permission query",
+      [&] {
+        GtkPage* page = page_of(view);
+        if (page == nullptr) {
+          webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
+          return;
+        }
+        const char* queried = webkit_permission_state_query_get_name(query);
+        const std::string name = queried != nullptr ? queried : "";
+        PermissionRequest asked{.kind = name == "microphone" ? PermissionKind::kMicrophone
+                                        : name == "camera"   ? PermissionKind::kCamera
+                                                             : PermissionKind::kOther,
+                                .origin = {}};
+        if (WebKitSecurityOrigin* security =
+                webkit_permission_state_query_get_security_origin(query)) {
+          if (char* text = webkit_security_origin_to_string(security)) {
+            asked.origin = text;
+            g_free(text);
+          }
+        }
+        if (asked.origin.empty()) asked.origin = "null";
+        WebKitPermissionState state = WEBKIT_PERMISSION_STATE_DENIED;
+        switch (page->hooks().on_permission(asked)) {
+          case PermissionAnswer::kGrant:
+            state = WEBKIT_PERMISSION_STATE_GRANTED;
+            break;
+          case PermissionAnswer::kAskUser:
+            state = WEBKIT_PERMISSION_STATE_PROMPT;
+            break;
+          case PermissionAnswer::kDeny:
+            break;
+        }
+        webkit_permission_state_query_finish(query, state);
+      },
+      [&] { webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_PROMPT); });
+  return TRUE;
+}
+
+}  // namespace
+
+void answer_permissions(WebKitWebView* view) {
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+  g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), nullptr);
+}
+
+}  // namespace morva::platform::gtk

@@ -1,0 +1,262 @@
+"""What the web view answers a page on its own: no second windows, no script dialogs, no
+downloads, the microphone for the chat and a question for anyone else, file fields, the window's
+title, and a page that comes back when its process dies."""
+
+import shutil
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from harness import CHAT_PORT, CHAT_URL, E2ETestCase, wait_for
+from web_view_tools import (SilentMicrophone, click_in, is_modal_over, keys_to, kill_page_process,
+                            other_windows, stable_web_processes, total_pss_kib, wait_other_window)
+
+REPORT = "const report = (r) => fetch('/report', {method: 'POST', body: JSON.stringify(r)});"
+
+# The whole page is one click target, so that any click gives the page a user gesture.
+CLICK_PAGE = """<!doctype html><title>chat</title>
+<body style="margin:0;height:100vh">chat<script>""" + REPORT + """
+report({kind: 'load', href: location.href});
+document.addEventListener('click', () => act());
+%s
+</script>"""
+
+OTHER_PAGE = "<!doctype html><script>" + REPORT + "report({kind: 'other'});</script>"
+
+
+def page(act):
+    return CLICK_PAGE % act
+
+
+def reports(server, kind):
+    with server.lock:
+        return [r for r in server.reports if r.get("kind") == kind]
+
+
+class Answers(E2ETestCase):
+    pages = {"/other.html": OTHER_PAGE}
+
+    def start(self, script):
+        self.server.pages["/chat.html"] = page(script)
+        app = self.start_app()
+        app.wait_window()
+        self.server.wait_report(lambda r: r.get("kind") == "load")
+        return app
+
+    def test_script_dialogs_answer_at_once_and_show_nothing(self):
+        # Right after a real click, where WebKit would otherwise show each of them.
+        app = self.start("""function act() {
+          const alerted = alert('hello');
+          const confirmed = confirm('sure?');
+          const prompted = prompt('name?', 'default');
+          report({kind: 'dialogs', alerted: alerted === undefined, confirmed, prompted});
+        }""")
+        app.click(300, 300)
+        answers = self.server.wait_report(lambda r: r.get("kind") == "dialogs", timeout=15)
+        self.assertEqual(answers, {"kind": "dialogs", "alerted": True, "confirmed": False,
+                                   "prompted": None})
+        self.assertEqual(other_windows(app), [])
+
+    def test_a_page_that_asks_to_stay_is_let_go(self):
+        app = self.start("""
+        onbeforeunload = (e) => { e.preventDefault(); e.returnValue = 'stay'; return 'stay'; };
+        function act() { location.href = '/other.html'; }""")
+        app.click(300, 300)
+        self.server.wait_report(lambda r: r.get("kind") == "other", timeout=15)
+
+    def test_no_page_opens_a_window(self):
+        app = self.start("""function act() {
+          const opened = window.open('/other.html');
+          const link = document.createElement('a');
+          link.href = '/other.html';
+          link.target = '_blank';
+          document.body.append(link);
+          link.click();
+          setTimeout(() => report({kind: 'after', opened: opened === null, href: location.href}),
+                     1500);
+        }""")
+        app.click(300, 300)
+        after = self.server.wait_report(lambda r: r.get("kind") == "after")
+        self.assertEqual(after, {"kind": "after", "opened": True, "href": CHAT_URL})
+        self.assertNotIn("/other.html", self.server.requests)
+        self.assertEqual(other_windows(app), [])
+
+    def test_a_download_link_downloads_nothing_and_the_page_stays(self):
+        self.server.pages["/file.bin"] = "downloaded " * 1000
+        app = self.start("""
+        const link = document.createElement('a');
+        link.href = '/file.bin';
+        link.download = 'morva-e2e-download.bin';
+        link.textContent = 'download';
+        link.style = 'display:block;height:90vh';
+        document.body.append(link);
+        function act() { setTimeout(() => report({kind: 'after', href: location.href}), 1500); }
+        """)
+        app.click(300, 300)
+        self.server.wait_request("/file.bin")
+        after = self.server.wait_report(lambda r: r.get("kind") == "after")
+        self.assertEqual(after["href"], CHAT_URL)
+        self.assertEqual(len(reports(self.server, "load")), 1, "the page was not loaded again")
+        written = [str(p) for p in Path(app.home).rglob("*") if "morva-e2e-download" in p.name
+                   or "file.bin" in p.name]
+        self.assertEqual(written, [])
+
+    def test_the_document_title_leaves_the_window_title_alone(self):
+        app = self.start("""
+        document.title = 'Not Morva';
+        requestAnimationFrame(() => setTimeout(
+            () => report({kind: 'titled', title: document.title}), 1000));
+        function act() {}""")
+        self.server.wait_report(lambda r: r.get("kind") == "titled")
+        self.assertEqual(app.title(), "Morva")
+
+
+MICROPHONE = """<!doctype html><title>chat</title><body>chat<script>""" + REPORT + """
+(async () => {
+  const out = {kind: 'microphone', origin: location.origin};
+  out.state = (await navigator.permissions.query({name: 'microphone'})).state;
+  try {
+    const stream = await navigator.mediaDevices.getUserMedia({audio: true});
+    out.tracks = stream.getTracks().map((t) => t.kind);
+  } catch (e) {
+    out.error = e.name;
+  }
+  report(out);
+})();
+</script>"""
+
+
+class Microphone(E2ETestCase):
+    """Capture with a real (silent) input, so that WebKit gets as far as asking for permission."""
+
+    def start_with_microphone(self):
+        mic = SilentMicrophone()
+        self.addCleanup(mic.close)
+        app = self.start_app(home=mic.home)
+        app.wait_window()
+        return app, mic
+
+    def test_the_chat_gets_the_microphone_without_being_asked(self):
+        self.server.pages["/chat.html"] = MICROPHONE
+        app, _ = self.start_with_microphone()
+        got = self.server.wait_report(lambda r: r.get("kind") == "microphone")
+        self.assertEqual(got, {"kind": "microphone", "origin": f"http://127.0.0.1:{CHAT_PORT}",
+                               "state": "granted", "tracks": ["audio"]})
+        self.assertEqual(other_windows(app), [])
+
+    def test_another_origin_is_asked_and_gets_what_the_user_answers(self):
+        other_origin = f"http://localhost:{CHAT_PORT}"
+        self.server.pages["/chat.html"] = (
+            f"<!doctype html><script>location.href = '{other_origin}/mic.html';</script>")
+        self.server.pages["/mic.html"] = MICROPHONE
+        title = f"Allow {other_origin} to use your microphone?"
+
+        def press_escape(app, dialog):
+            keys_to(app, dialog, "Escape")
+
+        def click_allow(app, dialog):
+            # Deny and Allow share the bottom row; Allow is on the right.
+            info = app.x("xwininfo", "-id", dialog)
+            width = int(info.split("Width:")[1].split()[0])
+            height = int(info.split("Height:")[1].split()[0])
+            click_in(app, dialog, width * 3 // 4, height - 15)
+
+        cases = [
+            ("Escape denies", press_escape, {"error": "NotAllowedError"}),
+            ("Allow grants", click_allow, {"tracks": ["audio"]}),
+        ]
+        for name, answer, outcome in cases:
+            with self.subTest(name):
+                self.server.reports.clear()
+                app, mic = self.start_with_microphone()
+                dialog = wait_other_window(app, title)
+                self.assertTrue(is_modal_over(app, dialog, app.window))
+                answer(app, dialog)
+                got = self.server.wait_report(lambda r: r.get("kind") == "microphone")
+                self.assertEqual(got["origin"], other_origin)
+                self.assertEqual(got["state"], "prompt")
+                self.assertEqual({k: got[k] for k in outcome if k in got}, outcome)
+                wait_for(lambda: other_windows(app) == [], timeout=10, what="the prompt to go")
+                app.close()
+                mic.close()
+
+
+FILE_PAGE = """<!doctype html><title>chat</title><body style="margin:0">
+<input id=field type=file style="display:block;width:600px;height:300px">
+<div id=elsewhere style="height:400px">elsewhere</div><script>""" + REPORT + """
+const field = document.getElementById('field');
+const files = () => [...field.files].map((f) => [f.name, f.size]);
+field.addEventListener('change', () => report({kind: 'change', files: files()}));
+document.getElementById('elsewhere').addEventListener(
+    'click', () => report({kind: 'state', files: files()}));
+report({kind: 'load'});
+</script>"""
+
+
+class FileField(E2ETestCase):
+    pages = {"/chat.html": FILE_PAGE}
+
+    def open_chooser(self):
+        app = self.start_app()
+        app.wait_window()
+        self.server.wait_report(lambda r: r.get("kind") == "load")
+        app.click(300, 150)
+        chooser = wait_other_window(app, "Choose a File")
+        self.assertTrue(is_modal_over(app, chooser, app.window))
+        return app, chooser
+
+    def test_escape_closes_the_chooser_and_the_field_stays_empty(self):
+        app, chooser = self.open_chooser()
+        keys_to(app, chooser, "Escape")
+        wait_for(lambda: other_windows(app) == [], timeout=10, what="the chooser to close")
+        app.click(300, 500)
+        state = self.server.wait_report(lambda r: r.get("kind") == "state")
+        self.assertEqual(state["files"], [])
+        self.assertEqual(reports(self.server, "change"), [])
+
+    def test_a_chosen_file_reaches_the_page(self):
+        folder = Path(tempfile.mkdtemp(prefix="morva-e2e-pick-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        picked = folder / "notes for the chat.txt"
+        picked.write_text("twelve bytes")
+        app, chooser = self.open_chooser()
+        keys_to(app, chooser, "ctrl+l")
+        app.x("xdotool", "type", "--delay", "10", str(picked))
+        keys_to(app, chooser, "Return")
+        change = self.server.wait_report(lambda r: r.get("kind") == "change")
+        self.assertEqual(change["files"], [["notes for the chat.txt", 12]])
+        self.assertEqual(other_windows(app), [])
+
+
+COUNTED_PAGE = """<!doctype html><title>chat</title><body>chat<script>""" + REPORT + """
+report({kind: 'load'});
+</script>"""
+
+
+class ProcessEnd(E2ETestCase):
+    pages = {"/chat.html": COUNTED_PAGE}
+
+    def test_the_chat_page_comes_back_after_each_of_twenty_kills(self):
+        app = self.start_app()
+        app.wait_window()
+        self.server.wait_report(lambda r: r.get("kind") == "load")
+        stable_web_processes(app)
+        before = total_pss_kib(app)
+        for kill in range(1, 21):
+            requests = self.server.requests.count("/chat.html")
+            kill_page_process(app)
+            wait_for(lambda: len(reports(self.server, "load")) == kill + 1, timeout=30,
+                     what=f"the chat page after kill {kill}")
+            self.assertEqual(self.server.requests.count("/chat.html"), requests + 1)
+            self.assertIsNone(app.proc.poll(), f"the app ended after kill {kill}")
+        stable_web_processes(app)
+        after = total_pss_kib(app)
+        print(f"\nPSS of the app and its processes: {before} KiB before twenty kills, "
+              f"{after} KiB after ({(after - before) * 100 / before:+.1f}%)")
+        self.assertEqual(app.title(), "Morva")
+        self.assertEqual(other_windows(app), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
