@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/launcher.hpp"
 #include "platform/platform.hpp"
 
 namespace morva::testing {
@@ -98,6 +99,35 @@ class FakePlatform final : public platform::Platform {
   std::optional<int> exit_status;
   std::optional<platform::MenuBarSpec> menu;
   bool fail_window_creation = false;
+};
+
+// Records what would have been opened or revealed, and answers with a set failure if any.
+// Safe to call from worker threads.
+class FakeLauncher final : public platform::Launcher {
+ public:
+  struct Opened {
+    std::string target;
+    std::optional<std::string> with_app;
+    bool operator==(const Opened&) const = default;
+  };
+  std::expected<void, std::string> open(const std::string& target,
+                                        const std::optional<std::string>& with_app) override {
+    std::lock_guard lock(mutex);
+    opened.push_back({target, with_app});
+    if (failure) return std::unexpected(*failure);
+    return {};
+  }
+  std::expected<void, std::string> reveal(const std::vector<std::string>& paths) override {
+    std::lock_guard lock(mutex);
+    revealed.push_back(paths);
+    if (failure) return std::unexpected(*failure);
+    return {};
+  }
+
+  std::mutex mutex;
+  std::vector<Opened> opened;
+  std::vector<std::vector<std::string>> revealed;
+  std::optional<std::string> failure;
 };
 
 }  // namespace morva::testing

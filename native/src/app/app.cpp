@@ -61,6 +61,7 @@ std::expected<std::unique_ptr<App>, std::string> App::build(AppBuilder builder,
   std::size_t index = 0;
   app->services_.for_each([&](Service& service) {
     if (!failure.empty() || index++ >= app->builder_service_count_) return;
+    service.attach_permissions(app->manifest_.permissions);
     if (auto ok = service.initialize(settings_entry(app->manifest_.settings, service.name()));
         !ok) {
       failure = "service `" + std::string(service.name()) + "` failed to initialise: " + ok.error();

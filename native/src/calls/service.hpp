@@ -8,6 +8,7 @@
 
 #include "calls/events.hpp"
 #include "calls/page_call.hpp"
+#include "manifest/permission_table.hpp"
 
 namespace morva {
 
@@ -18,6 +19,9 @@ class Service {
  public:
   virtual ~Service() = default;
   virtual std::string_view name() const = 0;
+  // The permission table whose scopes come with the calls the service takes. Given once, before
+  // initialize.
+  virtual void attach_permissions(std::shared_ptr<const PermissionTable>) {}
   // Reads the service's settings entry (null when there is none). Runs once.
   virtual std::expected<void, std::string> initialize(const nlohmann::json& settings) = 0;
   // Takes a call whose command has been cut down to the command part. kNo means the service does

@@ -1,0 +1,111 @@
+#include "manifest/open_scope.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace morva {
+namespace {
+
+// The home folder from the user database; the program reads no environment variables.
+std::optional<std::string> home_folder() {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+    return std::nullopt;
+  }
+  return std::string(found->pw_dir);
+}
+
+std::string describe_kind(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return "a boolean";
+    case nlohmann::json::value_t::string:
+      return "a string";
+    case nlohmann::json::value_t::array:
+      return "a sequence";
+    case nlohmann::json::value_t::object:
+      return "a map";
+    default:
+      return "a number";
+  }
+}
+
+}  // namespace
+
+std::expected<AppCondition, std::string> AppCondition::from_json(const nlohmann::json* value) {
+  if (value == nullptr || value->is_null()) return no_app();
+  if (value->is_boolean()) return value->get<bool>() ? any() : never();
+  if (value->is_string()) return named(value->get<std::string>());
+  return std::unexpected("invalid `app` in an opener scope entry: expected a boolean or a string, "
+                         "found " +
+                         describe_kind(*value));
+}
+
+bool AppCondition::holds(const std::optional<std::string>& with) const {
+  switch (kind_) {
+    case Kind::kNoApp:
+      return !with.has_value();
+    case Kind::kAny:
+      return true;
+    case Kind::kNever:
+      return false;
+    case Kind::kNamed:
+      return with.has_value() && *with == app_;
+  }
+  return false;
+}
+
+std::expected<std::optional<std::string>, std::string> OpenScopeEntry::resolve_variables(
+    std::string_view path) {
+  if (path.empty() || path.front() != '$') return std::optional<std::string>(std::string(path));
+  const std::size_t end = path.find('/');
+  const std::string_view variable = path.substr(0, end);
+  const std::string_view rest = end == std::string_view::npos ? "" : path.substr(end);
+  std::optional<std::string> base;
+  if (variable == "$HOME") {
+    base = home_folder();
+  } else if (variable == "$TEMP") {
+    base = "/tmp";
+  } else {
+    return std::unexpected("unknown path variable `" + std::string(variable) +
+                           "` in an opener scope entry");
+  }
+  if (!base) return std::optional<std::string>();
+  return std::optional<std::string>(*base + std::string(rest));
+}
+
+std::expected<OpenScopeEntry, std::string> OpenScopeEntry::convert(const nlohmann::json& value) {
+  if (!value.is_object()) {
+    return std::unexpected("an opener scope entry must be a map, found " + describe_kind(value));
+  }
+  const auto app_it = value.find("app");
+  auto app = AppCondition::from_json(app_it == value.end() ? nullptr : &*app_it);
+  if (!app) return std::unexpected(app.error());
+
+  if (auto url = value.find("url"); url != value.end() && url->is_string()) {
+    auto glob = Glob::parse(url->get<std::string>());
+    if (!glob) return std::unexpected(glob.error());
+    return OpenScopeEntry{.kind = Kind::kUrl, .url = std::move(*glob), .path = {}, .app = *app};
+  }
+  if (auto path = value.find("path"); path != value.end() && path->is_string()) {
+    auto resolved = resolve_variables(path->get<std::string>());
+    if (!resolved) return std::unexpected(resolved.error());
+    if (*resolved) {
+      // The pattern is matched per call, but one that can never compile should fail here.
+      if (auto glob = Glob::parse(**resolved); !glob) return std::unexpected(glob.error());
+    }
+    return OpenScopeEntry{.kind = Kind::kPath, .url = {}, .path = std::move(*resolved), .app = *app};
+  }
+  return std::unexpected(
+      "an opener scope entry needs a `url` or a `path` text: " + value.dump());
+}
+
+}  // namespace morva
