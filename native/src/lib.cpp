@@ -9,7 +9,9 @@
 #include "base/names.hpp"
 #include "bridge/page_scripts.hpp"
 #include "commands/greet.hpp"
+#include "desktop/opener_service.hpp"
 #include "manifest/app_manifest.hpp"
+#include "platform/launcher.hpp"
 #include "platform/platform.hpp"
 
 namespace morva {
@@ -22,7 +24,8 @@ void run_with_extra_commands(ExtraCommands extra) {
   if (!builder) fatal(builder.error());
 
   // 2. The link-opening service.
-  builder->register_service(std::make_unique<DecliningService>("opener"));
+  builder->register_service(std::make_unique<desktop::OpenerService>(
+      platform::make_system_launcher(), /*intercept_links=*/true));
 
   // 3. The program's own commands in place of the declining handler.
   if (extra == nullptr) {
