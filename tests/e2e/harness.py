@@ -260,7 +260,7 @@ class _XEvent(ctypes.Union):
 class App:
     """One run of a Morva binary with its own HOME and XDG folders."""
 
-    def __init__(self, binary, display, home=None):
+    def __init__(self, binary, display, home=None, extra_env=None):
         self.binary = str(binary)
         self.display = display
         self.own_home = home is None
@@ -279,6 +279,12 @@ class App:
         })
         # The display's own session settings (a shared runtime folder, a bus) win.
         env.update(display.env())
+        # A test's own additions; None removes a variable.
+        for k, v in (extra_env or {}).items():
+            if v is None:
+                env.pop(k, None)
+            else:
+                env[k] = v
         (self.home / "run").mkdir(mode=0o700, parents=True, exist_ok=True)
         self.env = env
         self.stderr_path = self.home / "stderr.txt"
@@ -342,8 +348,15 @@ class App:
         self.x("xdotool", "windowfocus", "--sync", self.window)
         self.x("xdotool", "key", "--clearmodifiers", *keys)
 
-    def click(self, x, y):
-        self.x("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
+    def click(self, x, y, button=1, modifiers=()):
+        """A real click, with the modifier keys (xdotool names: ctrl, shift, alt, super) held."""
+        args = ["xdotool", "mousemove", "--window", self.window, str(x), str(y)]
+        for key in modifiers:
+            args += ["keydown", key]
+        args += ["click", str(button)]
+        for key in reversed(modifiers):
+            args += ["keyup", key]
+        self.x(*args)
 
     def close_window(self):
         """What the window's close button does: WM_DELETE_WINDOW."""
