@@ -318,6 +318,9 @@ TEST_F(Opener, PagesGetTheLinkClickScriptOnlyWithInterceptionOn) {
   EXPECT_NE(script.find("'plugin:opener|open_url'"), std::string::npos);
   EXPECT_EQ(script.find("__TEMPLATE_"), std::string::npos);
   EXPECT_EQ(OpenerService(launcher_, false).page_script(), "");
+  const std::string api = service_->api_script();
+  EXPECT_NE(api.find("window[\"__MORVA__\"]"), std::string::npos);
+  EXPECT_EQ(api.find("__TEMPLATE_"), std::string::npos);
 }
 
 TEST(OpenerPathCheck, FollowsTheScopesPathRules) {

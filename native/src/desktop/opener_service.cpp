@@ -19,13 +19,18 @@ constexpr std::string_view kLeadingDotKey = "requireLiteralLeadingDot";
 // Not an application: the page asks for the default handler.
 constexpr std::string_view kInAppBrowser = "inAppBrowser";
 
-std::string render_link_click_script() {
-  std::string script(scripts::kLinkClick);
-  const std::string_view placeholder = "__TEMPLATE_bridge_object__";
-  const std::string bridge = json_quote(names::kBridgeObject);
-  for (auto at = script.find(placeholder); at != std::string::npos;
-       at = script.find(placeholder, at + bridge.size())) {
-    script.replace(at, placeholder.size(), bridge);
+// The scripts name the page globals through placeholders, so they cannot drift from the bridge.
+std::string render(std::string_view source) {
+  std::string script(source);
+  const std::pair<std::string_view, std::string> values[] = {
+      {"__TEMPLATE_bridge_object__", json_quote(names::kBridgeObject)},
+      {"__TEMPLATE_public_api_object__", json_quote(names::kPublicApiObject)},
+  };
+  for (const auto& [placeholder, value] : values) {
+    for (auto at = script.find(placeholder); at != std::string::npos;
+         at = script.find(placeholder, at + value.size())) {
+      script.replace(at, placeholder.size(), value);
+    }
   }
   return script;
 }
@@ -144,7 +149,12 @@ void OpenerService::reveal_item_in_dir(const PageCall& call, ReplyChannel& reply
 
 std::string OpenerService::page_script() const {
   if (!intercept_links_) return {};
-  static const std::string script = render_link_click_script();
+  static const std::string script = render(scripts::kLinkClick);
+  return script;
+}
+
+std::string OpenerService::api_script() const {
+  static const std::string script = render(scripts::kOpenerApi);
   return script;
 }
 

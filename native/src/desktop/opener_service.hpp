@@ -28,6 +28,8 @@ class OpenerService final : public Service {
   std::expected<void, std::string> initialize(const nlohmann::json& settings) override;
   Handled handle(PageCall& call) override;
   std::string page_script() const override;
+  // `opener` on the public API object: openUrl, openPath and revealItemInDir.
+  std::string api_script() const override;
 
   bool require_literal_leading_dot() const { return require_literal_leading_dot_; }
 
