@@ -63,6 +63,38 @@ class Display:
         self.proc.wait(timeout=10)
 
 
+class BusDisplay(Display):
+    """An Xvfb server with a session bus of its own, as a desktop session has: apps started on it
+    are unique per session, and no two test runs share a bus."""
+
+    def __init__(self, width=1600, height=1000):
+        super().__init__(width, height)
+        self.runtime = Path(tempfile.mkdtemp(prefix="morva-bus-"))
+        self.bus_address = f"unix:path={self.runtime / 'bus'}"
+        self.bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", f"--address={self.bus_address}"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+
+        def accepting():
+            with socket.socket(socket.AF_UNIX) as s:
+                try:
+                    s.connect(str(self.runtime / "bus"))
+                except OSError:
+                    return False
+            return True
+
+        wait_for(accepting, timeout=20, what="the session bus")
+
+    def env(self):
+        return dict(super().env(), DBUS_SESSION_BUS_ADDRESS=self.bus_address)
+
+    def close(self):
+        self.bus.terminate()
+        self.bus.wait(timeout=10)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+        super().close()
+
+
 class WaylandDisplay:
     """A Wayland desktop session of its own: a compositor and a session bus. GTK draws the
     window's title bar itself there, as on a real desktop, which Xvfb without a window manager
