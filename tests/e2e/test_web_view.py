@@ -9,8 +9,9 @@ import unittest
 from pathlib import Path
 
 from harness import CHAT_PORT, CHAT_URL, E2ETestCase, wait_for
-from web_view_tools import (SilentMicrophone, click_in, is_modal_over, keys_to, kill_page_process,
-                            other_windows, stable_web_processes, total_pss_kib, wait_other_window)
+from web_view_tools import (Drag, SilentMicrophone, click_in, is_modal_over, keys_to,
+                            kill_page_process, other_windows, stable_web_processes, total_pss_kib,
+                            wait_other_window)
 
 REPORT = "const report = (r) => fetch('/report', {method: 'POST', body: JSON.stringify(r)});"
 
@@ -227,6 +228,55 @@ class FileField(E2ETestCase):
         change = self.server.wait_report(lambda r: r.get("kind") == "change")
         self.assertEqual(change["files"], [["notes for the chat.txt", 12]])
         self.assertEqual(other_windows(app), [])
+
+
+DRAG_PAGE = """<!doctype html><title>chat</title>
+<body style="margin:0;height:100vh">chat<script>""" + REPORT + """
+const seen = [];
+for (const type of ['dragenter', 'dragover', 'dragleave', 'drop']) {
+  addEventListener(type, (e) => { seen.push(type); e.preventDefault(); }, true);
+}
+document.addEventListener('click', () => report({kind: 'seen', seen}));
+report({kind: 'load'});
+</script>"""
+
+
+class Drags(E2ETestCase):
+    """A drag over the window is the shell's: the page never hears of it, whatever is dragged."""
+
+    pages = {"/chat.html": DRAG_PAGE}
+
+    def test_a_drag_is_taken_as_a_copy_and_the_page_never_sees_it(self):
+        folder = Path(tempfile.mkdtemp(prefix="morva-e2e-drag-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        files = [folder / "a b.txt", folder / "c.txt"]
+        for f in files:
+            f.write_text("dragged")
+        cases = [
+            ("files", lambda name: Drag.of_files(name, files)),
+            ("text", lambda name: Drag(name, "text/plain;charset=utf-8", b"dragged text")),
+        ]
+        for name, make in cases:
+            with self.subTest(name):
+                self.server.reports.clear()
+                app = self.start_app()
+                app.wait_window()
+                self.server.wait_report(lambda r: r.get("kind") == "load")
+                left, top = app.position()
+                drag = make(self.display.name)
+                try:
+                    drag.enter(app.window)
+                    # The first answer may come before the shell has read what is dragged.
+                    for step in range(5):
+                        drag.move(left + 300 + 20 * step, top + 300)
+                    self.assertEqual(drag.statuses[-1], (True, drag.copy))
+                    self.assertEqual(drag.drop(), (True, drag.copy))
+                finally:
+                    drag.close()
+                app.click(300, 300)
+                seen = self.server.wait_report(lambda r: r.get("kind") == "seen")
+                self.assertEqual(seen["seen"], [])
+                app.close()
 
 
 COUNTED_PAGE = """<!doctype html><title>chat</title><body>chat<script>""" + REPORT + """

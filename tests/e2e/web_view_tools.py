@@ -1,6 +1,8 @@
 """What the web view tests need beside the harness: the app's processes and their memory, the
-windows it opens over the main one, and a silent microphone for it to find."""
+windows it opens over the main one, a silent microphone for it to find, and a drag of files."""
 
+import ctypes
+import ctypes.util
 import os
 import shutil
 import signal
@@ -179,3 +181,159 @@ class SilentMicrophone:
                 self.proc.kill()
                 self.proc.wait()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _SelectionRequest(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("owner", ctypes.c_ulong),
+                ("requestor", ctypes.c_ulong), ("selection", ctypes.c_ulong),
+                ("target", ctypes.c_ulong), ("property", ctypes.c_ulong),
+                ("time", ctypes.c_ulong)]
+
+
+class _Selection(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong),
+                ("selection", ctypes.c_ulong), ("target", ctypes.c_ulong),
+                ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage),
+                ("xselectionrequest", _SelectionRequest), ("xselection", _Selection),
+                ("pad", ctypes.c_long * 24)]
+
+
+_CLIENT_MESSAGE, _SELECTION_REQUEST, _SELECTION_NOTIFY = 33, 30, 31
+
+
+def _xlib():
+    x = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+        [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                     ctypes.c_ulong]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                             ctypes.c_void_p]
+    x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                  ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_char_p,
+                                  ctypes.c_int]
+    x.XPending.argtypes = [ctypes.c_void_p]
+    x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x
+
+
+class Drag:
+    """A drag from a source of our own, spoken in the X drag-and-drop protocol (XDND) that a file
+    manager or a browser speaks, since xdotool has no way to drag data. It offers one type and
+    records what the drop site answers: XdndStatus for each position, XdndFinished for the
+    drop."""
+
+    VERSION = 5
+
+    def __init__(self, display_name, mime_type, data):
+        self.x = _xlib()
+        self.dpy = self.x.XOpenDisplay(display_name.encode())
+        if not self.dpy:
+            raise RuntimeError(f"cannot open display {display_name}")
+        self.data = data
+        root = self.x.XDefaultRootWindow(self.dpy)
+        self.source = self.x.XCreateSimpleWindow(self.dpy, root, 0, 0, 1, 1, 0, 0, 0)
+        self.atom = lambda name: self.x.XInternAtom(self.dpy, name.encode(), 0)
+        self.type = self.atom(mime_type)
+        self.copy = self.atom("XdndActionCopy")
+        self.x.XSetSelectionOwner(self.dpy, self.atom("XdndSelection"), self.source, 0)
+        self.statuses = []   # (accepted, action atom) per XdndStatus
+        self.finished = None  # (succeeded, action atom)
+        self.target = None
+
+    @classmethod
+    def of_files(cls, display_name, paths):
+        uris = "".join(Path(p).resolve().as_uri() + "\r\n" for p in paths)
+        return cls(display_name, "text/uri-list", uris.encode())
+
+    def _send(self, name, *data):
+        ev = _Event()
+        ev.xclient.type = _CLIENT_MESSAGE
+        ev.xclient.window = self.target
+        ev.xclient.message_type = self.atom(name)
+        ev.xclient.format = 32
+        for i, value in enumerate(data):
+            ev.xclient.data[i] = value
+        self.x.XSendEvent(self.dpy, self.target, 0, 0, ctypes.byref(ev))
+        self.x.XFlush(self.dpy)
+
+    def _pump(self, until, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while not until():
+            if time.monotonic() > deadline:
+                raise TimeoutError("the drop site did not answer")
+            if not self.x.XPending(self.dpy):
+                time.sleep(0.01)
+                continue
+            ev = _Event()
+            self.x.XNextEvent(self.dpy, ctypes.byref(ev))
+            if ev.type == _CLIENT_MESSAGE:
+                kind, data = ev.xclient.message_type, ev.xclient.data
+                if kind == self.atom("XdndStatus"):
+                    self.statuses.append((bool(data[1] & 1), data[4]))
+                elif kind == self.atom("XdndFinished"):
+                    self.finished = (bool(data[1] & 1), data[2])
+            elif ev.type == _SELECTION_REQUEST:
+                self._answer(ev.xselectionrequest)
+
+    def _answer(self, request):
+        """Hands the data to whoever converts the drag's selection."""
+        prop = request.property
+        if request.target == self.type:
+            self.x.XChangeProperty(self.dpy, request.requestor, prop, self.type, 8, 0,
+                                   self.data, len(self.data))
+        else:
+            prop = 0  # refused: only the one type is offered
+        out = _Event()
+        out.xselection.type = _SELECTION_NOTIFY
+        out.xselection.requestor = request.requestor
+        out.xselection.selection = request.selection
+        out.xselection.target = request.target
+        out.xselection.property = prop
+        out.xselection.time = request.time
+        self.x.XSendEvent(self.dpy, request.requestor, 0, 0, ctypes.byref(out))
+        self.x.XFlush(self.dpy)
+
+    def enter(self, window):
+        self.target = int(window)
+        self._send("XdndEnter", self.source, self.VERSION << 24, self.type, 0, 0)
+
+    def move(self, root_x, root_y):
+        """One position; waits for the site's status."""
+        seen = len(self.statuses)
+        self._send("XdndPosition", self.source, 0, (root_x << 16) | root_y, 0, self.copy)
+        self._pump(lambda: len(self.statuses) > seen)
+        return self.statuses[-1]
+
+    def drop(self):
+        """Drops and waits for the site to say it is done."""
+        self._send("XdndDrop", self.source, 0, 0)
+        self._pump(lambda: self.finished is not None)
+        return self.finished
+
+    def close(self):
+        self.x.XDestroyWindow(self.dpy, self.source)
+        self.x.XCloseDisplay(self.dpy)

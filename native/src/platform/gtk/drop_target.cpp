@@ -1,5 +1,5 @@
-// Drags over a web view. A drop target in the capture phase sees each drag before WebKit's own
-// and keeps it, so the page never learns of it; the hooks hear of every step instead.
+// Drags over a web view. The shell's drop target takes the place of WebKit's own and keeps
+// every drag, so the page never learns of one; the hooks hear of every step instead.
 //
 // The dragged items' URIs are only known once they have been read from the drag source, which
 // takes a round trip: the enter is told when they arrive, and motions before it only move the
@@ -178,6 +178,30 @@ gboolean on_drop(GtkDropTargetAsync* target, GdkDrop*, double x, double y, gpoin
   return TRUE;
 }
 
+// Capturing the drag's events is not enough: GTK tells every drop target on the widget that a
+// drag has come in, whatever its phase, and WebKit's own would hand the page a dragenter. So the
+// view's drop targets, all of them WebKit's at this point, come off the view. They stay alive
+// as long as the view, since WebKit may still hold them.
+void detach_engine_drop_targets(WebKitWebView* view) {
+  GPtrArray* detached = g_ptr_array_new_with_free_func(g_object_unref);
+  GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(view));
+  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+    auto* controller = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i));
+    if (GTK_IS_DROP_TARGET_ASYNC(controller) || GTK_IS_DROP_TARGET(controller)) {
+      g_ptr_array_add(detached, controller);  // takes the reference
+    } else {
+      g_object_unref(controller);
+    }
+  }
+  g_object_unref(controllers);
+  for (guint i = 0; i < detached->len; ++i) {
+    gtk_widget_remove_controller(GTK_WIDGET(view),
+                                 GTK_EVENT_CONTROLLER(g_ptr_array_index(detached, i)));
+  }
+  g_object_set_data_full(G_OBJECT(view), "morva-engine-drop-targets", detached,
+                         reinterpret_cast<GDestroyNotify>(g_ptr_array_unref));
+}
+
 }  // namespace
 
 void take_drags(WebKitWebView* view) {
@@ -196,6 +220,7 @@ void take_drags(WebKitWebView* view) {
   g_signal_connect(target, "drag-leave", G_CALLBACK(on_drag_leave), nullptr);
   g_signal_connect(target, "drop", G_CALLBACK(on_drop), nullptr);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
+  detach_engine_drop_targets(view);
   gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(target));
 }
 

@@ -4,7 +4,7 @@
 
 namespace morva::platform::gtk {
 
-// Takes every drag over the view before WebKit sees it and tells its page's hooks of each step:
+// Takes every drag over the view in WebKit's place and tells its page's hooks of each step:
 // enter and drop with the dragged items' URIs, every motion, and the leave.
 void take_drags(WebKitWebView* view);
 
