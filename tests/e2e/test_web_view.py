@@ -84,7 +84,7 @@ class Answers(E2ETestCase):
         self.assertEqual(other_windows(app), [])
 
     def test_a_download_link_downloads_nothing_and_the_page_stays(self):
-        self.server.pages["/file.bin"] = "downloaded " * 1000
+        self.server.pages["/file.bin"] = "downloaded"
         app = self.start("""
         const link = document.createElement('a');
         link.href = '/file.bin';
