@@ -103,6 +103,22 @@ class Answers(E2ETestCase):
                    or "file.bin" in p.name]
         self.assertEqual(written, [])
 
+    def test_zoom_keys_and_control_scrolling_leave_the_page_at_its_size(self):
+        app = self.start("""function act() {
+          report({kind: 'size', width: innerWidth, ratio: devicePixelRatio,
+                  scale: visualViewport.scale});
+        }""")
+        app.click(300, 300)
+        first = self.server.wait_report(lambda r: r.get("kind") == "size")
+        self.assertEqual(first["width"], 1200)
+        # Zooming in only, so that no step can undo another.
+        app.key("ctrl+plus", "ctrl+equal", "ctrl+KP_Add")
+        app.x("xdotool", "mousemove", "--window", app.window, "300", "300",
+              "keydown", "ctrl", "click", "4", "click", "4", "keyup", "ctrl")
+        self.server.reports.clear()
+        app.click(300, 300)
+        self.assertEqual(self.server.wait_report(lambda r: r.get("kind") == "size"), first)
+
     def test_the_document_title_leaves_the_window_title_alone(self):
         app = self.start("""
         document.title = 'Not Morva';
