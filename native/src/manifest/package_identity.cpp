@@ -1,15 +1,45 @@
 #include "manifest/package_identity.hpp"
 
 #include <charconv>
+#include <string>
 
 namespace morva {
+
+namespace {
+
+// Volatile, so the compiler keeps the bytes where a packaging step can find and patch them
+// instead of folding the as-built value into the code that reads it.
+volatile const char kPackageKindMarker[kPackageKindMarkerSize + 1] = "__morva_package_kind_is_UNK";
+
+}  // namespace
+
+std::string_view package_kind_marker() {
+  static const std::string marker = [] {
+    std::string out(kPackageKindMarkerSize, '\0');
+    for (std::size_t i = 0; i < kPackageKindMarkerSize; ++i) out[i] = kPackageKindMarker[i];
+    return out;
+  }();
+  return marker;
+}
+
+std::string_view bundle_type(std::string_view marker) {
+  if (marker.size() != kPackageKindMarkerSize) return "app";
+  const std::string_view kind = marker.substr(kPackageKindMarkerSize - 3);
+  if (kind == "DEB") return "deb";
+  if (kind == "RPM") return "rpm";
+  if (kind == "APP") return "appimage";
+  if (kind == "MSI") return "msi";
+  if (kind == "NSS") return "nsis";
+  return "app";
+}
 namespace {
 
 bool is_alnum_or_hyphen(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
 
-std::expected<std::uint64_t, std::string> parse_number(std::string_view part, std::string_view what) {
+std::expected<std::uint64_t, std::string> parse_number(std::string_view part,
+                                                       std::string_view what) {
   if (part.empty()) return std::unexpected("empty " + std::string(what) + " version number");
   if (part.size() > 1 && part[0] == '0') {
     return std::unexpected("invalid leading zero in " + std::string(what) + " version number");
@@ -28,7 +58,8 @@ std::expected<std::vector<std::string>, std::string> parse_identifiers(std::stri
   std::size_t start = 0;
   for (;;) {
     const std::size_t dot = text.find('.', start);
-    const std::string_view id = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
+    const std::string_view id =
+        text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
     if (id.empty()) return std::unexpected(std::string("empty identifier segment"));
     for (char c : id) {
       if (!is_alnum_or_hyphen(c)) return std::unexpected("unexpected character in identifier");

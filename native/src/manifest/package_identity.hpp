@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -29,6 +30,16 @@ struct PackageIdentity {
   std::string description;
   std::string package_name;
 };
+
+// The package-kind marker: 27 bytes in the program's constant data whose last three letters name
+// the kind of package the executable was shipped in (DEB, RPM, APP, MSI or NSS). A packaging step
+// may patch them in the binary; as built they are UNK. The program only ever reads it.
+inline constexpr std::size_t kPackageKindMarkerSize = 27;
+std::string_view package_kind_marker();
+
+// The package kind a marker names, as pages learn it: "deb", "rpm", "appimage", "msi", "nsis",
+// or "app" for any other marker (the unpackaged build).
+std::string_view bundle_type(std::string_view marker);
 
 // 8-bit RGBA, rows top to bottom, alpha not premultiplied; borrowed from constant data.
 struct WindowIcon {
