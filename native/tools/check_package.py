@@ -46,6 +46,9 @@ def main():
                 raise SystemExit(f"{library} missing from {depends!r}")
         root = tmp / "root"
         run("dpkg-deb", "--extract", str(deb), str(root))
+        program = (root / EXPECTED[0][2:]).read_bytes()
+        if b"__morva_package_kind_is_DEB" not in program:
+            raise SystemExit("the packaged program does not say it came in a .deb")
         run("desktop-file-validate", str(root / EXPECTED[1][2:]))
         run("appstreamcli", "validate", "--no-net", "--pedantic", str(root / EXPECTED[2][2:]))
         print(f"{deb.name}: {len(EXPECTED)} files in place, {depends}")
