@@ -47,9 +47,18 @@ TEST(Process, FailuresToStartAreTheSystemsTexts) {
     std::vector<std::string> argv;
     std::string error;
   };
+  TempDir dir;
+  const fs::path text = dir.path() / "text";
+  const fs::path no_program = dir.path() / "no-program";
+  std::ofstream(text) << "touch " << (dir.path() / "ran").string() << "\n";
+  fs::copy_file(text, no_program);
+  fs::permissions(text, fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(no_program, fs::perms::owner_all);
   const Case cases[] = {
       {{"/nonexistent/morva-opener"}, "No such file or directory (os error 2)"},
-      {{"/etc/hostname"}, "Permission denied (os error 13)"},
+      {{text.string()}, "Permission denied (os error 13)"},
+      // Executable but no program: refused, never handed to a shell as a script.
+      {{no_program.string()}, "Exec format error (os error 8)"},
       {{"/bin/true", std::string("a\0b", 3)}, "nul byte found in provided data"},
       {{std::string("/bin/tr\0ue", 10)}, "nul byte found in provided data"},
   };
@@ -60,8 +69,9 @@ TEST(Process, FailuresToStartAreTheSystemsTexts) {
       EXPECT_EQ(started.error(), c.error);
     }
   }
-  // Nothing that failed to start is left behind.
+  // Nothing that failed to start is left behind, and nothing ran.
   EXPECT_FALSE(has_children());
+  EXPECT_FALSE(fs::exists(dir.path() / "ran"));
 }
 
 TEST(Process, ANamedProgramThatFailsIsReportedWithItsCommandLine) {

@@ -73,6 +73,21 @@ pid_t wait_child(pid_t pid, int* status) {
   return r;
 }
 
+// Where a program named without a "/" is looked for. Fixed rather than taken from PATH: Morva
+// reads no environment, and what a name runs should not depend on who started the app.
+constexpr const char* kProgramFolders[] = {"/usr/local/bin", "/usr/bin", "/bin"};
+
+// The path to execute for `name`; the name itself when it has a "/" or is found nowhere (exec
+// then reports why).
+std::string program_path(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  for (const char* folder : kProgramFolders) {
+    std::string candidate = std::string(folder) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return name;
+}
+
 std::string quoted_command_line(const std::vector<std::string>& argv) {
   std::string out;
   for (const auto& a : argv) {
@@ -149,6 +164,8 @@ std::expected<void, std::string> run_and_wait(const std::vector<std::string>& ar
   if (argv.empty()) return std::unexpected(os_error_text(EINVAL));
   if (has_nul(argv)) return std::unexpected(std::string(kNulByteText));
   Argv args(argv);
+  const std::string program = program_path(argv.front());
+  if (program.find('/') == std::string::npos) return std::unexpected(os_error_text(ENOENT));
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
 
@@ -165,7 +182,8 @@ std::expected<void, std::string> run_and_wait(const std::vector<std::string>& ar
       write_errno(pipe_fds[1], error);
       _exit(127);
     }
-    execvp(args.pointers[0], args.pointers.data());
+    // execv, not execvp: a file that is no program fails here instead of being run by a shell.
+    execv(program.c_str(), args.pointers.data());
     write_errno(pipe_fds[1], errno);
     _exit(127);
   }

@@ -20,7 +20,8 @@ std::string os_error_text(int error);
 // execute it (a missing program, say) comes back as its os error text.
 std::expected<void, std::string> start_detached(const std::vector<std::string>& argv);
 
-// Runs `argv[0]` (looked up on the search path when it has no "/") with `argv` and waits for it.
+// Runs `argv[0]` (looked up in the system's program folders when it has no "/") with `argv` and
+// waits for it.
 // A non-zero exit fails with "Launcher \"prog\" \"arg\" ... failed with exit status: N".
 std::expected<void, std::string> run_and_wait(const std::vector<std::string>& argv);
 
