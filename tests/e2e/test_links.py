@@ -41,7 +41,6 @@ class Recorder:
         # its last resort, and the recorder as well, so nothing ever reaches a real browser.
         return {"XDG_DATA_HOME": str(self.root / "data"),
                 "XDG_CONFIG_HOME": str(self.root / "config"),
-                "XDG_DATA_DIRS": str(self.root / "data"),
                 "BROWSER": str(self.script),
                 "XDG_CURRENT_DESKTOP": None, "DESKTOP_SESSION": None,
                 "GNOME_DESKTOP_SESSION_ID": None, "KDE_FULL_SESSION": None}
@@ -100,7 +99,7 @@ class LocalPageLinks(LinkTestCase):
 
         # Left to the web view: nothing prevents the click, nothing is opened.
         not_taken = [
-            ("meta", 1, ("super",), "click"),
+            ("meta-helper", 1, (), "click"),
             ("alt", 1, ("alt",), "click"),
             ("middle", 2, (), "auxclick"),
             ("empty", 1, (), "click"),
@@ -111,7 +110,8 @@ class LocalPageLinks(LinkTestCase):
         for link, button, modifiers, kind in not_taken:
             report = click(link, button, modifiers, kind)
             self.assertFalse(report["prevented"], report)
-        meta = [r for r in self.server.reports if r.get("id") == "meta"][0]
+        meta = self.server.wait_report(lambda r: r.get("id") == "meta")
+        self.assertFalse(meta["prevented"], meta)
         alt = [r for r in self.server.reports if r.get("id") == "alt"][0]
         self.assertTrue(meta["meta"], meta)
         self.assertTrue(alt["alt"], alt)
