@@ -1,15 +1,15 @@
 """What the web view answers a page on its own: no second windows, no script dialogs, no
-downloads, the microphone for the chat and a question for anyone else, file fields, the window's
-title, and a page that comes back when its process dies."""
+downloads, no zoom, the microphone for the chat and a question for anyone else, file fields,
+drags kept from the page, the window's title, and a page that comes back when its process
+dies."""
 
 import shutil
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
 from harness import CHAT_PORT, CHAT_URL, E2ETestCase, wait_for
-from web_view_tools import (Drag, SilentMicrophone, click_in, is_modal_over, keys_to,
+from web_view_tools import (Drag, FileServer, SilentMicrophone, click_in, is_modal_over, keys_to,
                             kill_page_process, other_windows, stable_web_processes, total_pss_kib,
                             wait_other_window)
 
@@ -83,25 +83,38 @@ class Answers(E2ETestCase):
         self.assertNotIn("/other.html", self.server.requests)
         self.assertEqual(other_windows(app), [])
 
-    def test_a_download_link_downloads_nothing_and_the_page_stays(self):
-        self.server.pages["/file.bin"] = "downloaded"
-        app = self.start("""
-        const link = document.createElement('a');
-        link.href = '/file.bin';
-        link.download = 'morva-e2e-download.bin';
-        link.textContent = 'download';
-        link.style = 'display:block;height:90vh';
-        document.body.append(link);
-        function act() { setTimeout(() => report({kind: 'after', href: location.href}), 1500); }
-        """)
-        app.click(300, 300)
-        self.server.wait_request("/file.bin")
-        after = self.server.wait_report(lambda r: r.get("kind") == "after")
-        self.assertEqual(after["href"], CHAT_URL)
-        self.assertEqual(len(reports(self.server, "load")), 1, "the page was not loaded again")
-        written = [str(p) for p in Path(app.home).rglob("*") if "morva-e2e-download" in p.name
-                   or "file.bin" in p.name]
-        self.assertEqual(written, [])
+    def test_nothing_is_downloaded_and_the_page_stays(self):
+        name = "morva-e2e-download.bin"
+        self.server.pages[f"/{name}"] = "downloaded"
+        unshowable = FileServer("application/octet-stream", bytes(range(256)))
+        self.addCleanup(unshowable.close)
+        cases = [
+            # (what is clicked, its address, whether it has a download attribute)
+            ("a link with a download attribute", f"/{name}", True),
+            ("a response the engine cannot show", f"{unshowable.url}{name}", False),
+        ]
+        for what, href, download in cases:
+            with self.subTest(what):
+                self.server.reports.clear()
+                app = self.start(f"""
+                const link = document.createElement('a');
+                link.href = '{href}';
+                {"link.download = '';" if download else ""}
+                link.textContent = 'download';
+                link.style = 'display:block;height:90vh';
+                document.body.append(link);
+                function act() {{
+                  setTimeout(() => report({{kind: 'after', href: location.href}}), 2000);
+                }}""")
+                app.click(300, 300)
+                after = self.server.wait_report(lambda r: r.get("kind") == "after")
+                self.assertEqual(after["href"], CHAT_URL)
+                self.assertEqual(len(reports(self.server, "load")), 1, "the page was loaded again")
+                self.assertTrue(unshowable.requested.is_set() if not download
+                                else f"/{name}" in self.server.requests, "nothing was fetched")
+                written = [str(p) for p in Path(app.home).rglob(f"*{name}*")]
+                self.assertEqual(written, [])
+                app.close()
 
     def test_zoom_keys_and_control_scrolling_leave_the_page_at_its_size(self):
         app = self.start("""function act() {
@@ -320,6 +333,10 @@ class ProcessEnd(E2ETestCase):
         after = total_pss_kib(app)
         print(f"\nPSS of the app and its processes: {before} KiB before twenty kills, "
               f"{after} KiB after ({(after - before) * 100 / before:+.1f}%)")
+        # Far looser than what is expected (within 10%): the share of the libraries counted
+        # here moves as other apps on the machine start and stop. A process or a page kept per
+        # kill would still break it.
+        self.assertLess(after, before * 1.25)
         self.assertEqual(app.title(), "Morva")
         self.assertEqual(other_windows(app), [])
 

@@ -3,11 +3,13 @@ windows it opens over the main one, a silent microphone for it to find, and a dr
 
 import ctypes
 import ctypes.util
+import http.server
 import os
 import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -337,3 +339,35 @@ class Drag:
     def close(self):
         self.x.XDestroyWindow(self.dpy, self.source)
         self.x.XCloseDisplay(self.dpy)
+
+
+class FileServer:
+    """Serves one body with a content type of our choosing on a port of its own, for what the
+    stand-in chat server cannot send: a response the engine cannot show."""
+
+    def __init__(self, content_type, body):
+        requested = self.requested = threading.Event()
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                requested.set()
+                self.send_response(200)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                try:
+                    self.wfile.write(body)
+                except OSError:
+                    pass  # the engine may hang up once it has the headers
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
