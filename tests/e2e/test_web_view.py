@@ -116,6 +116,17 @@ class Answers(E2ETestCase):
                 self.assertEqual(written, [])
                 app.close()
 
+    def test_permissions_other_than_capture_are_refused(self):
+        app = self.start("""async function act() {
+          const asked = await Notification.requestPermission();
+          const queried = (await navigator.permissions.query({name: 'notifications'})).state;
+          report({kind: 'notifications', asked, queried});
+        }""")
+        app.click(300, 300)
+        got = self.server.wait_report(lambda r: r.get("kind") == "notifications")
+        self.assertEqual(got, {"kind": "notifications", "asked": "denied", "queried": "denied"})
+        self.assertEqual(other_windows(app), [])
+
     def test_zoom_keys_and_control_scrolling_leave_the_page_at_its_size(self):
         app = self.start("""function act() {
           report({kind: 'size', width: innerWidth, ratio: devicePixelRatio,
@@ -213,7 +224,7 @@ class Microphone(E2ETestCase):
 
 
 FILE_PAGE = """<!doctype html><title>chat</title><body style="margin:0">
-<input id=field type=file style="display:block;width:600px;height:300px">
+<input id=field type=file %s style="display:block;width:600px;height:300px">
 <div id=elsewhere style="height:400px">elsewhere</div><script>""" + REPORT + """
 const field = document.getElementById('field');
 const files = () => [...field.files].map((f) => [f.name, f.size]);
@@ -225,25 +236,29 @@ report({kind: 'load'});
 
 
 class FileField(E2ETestCase):
-    pages = {"/chat.html": FILE_PAGE}
-
-    def open_chooser(self):
+    def open_chooser(self, attributes="", title="Choose a File"):
+        self.server.pages["/chat.html"] = FILE_PAGE % attributes
         app = self.start_app()
         app.wait_window()
         self.server.wait_report(lambda r: r.get("kind") == "load")
         app.click(300, 150)
-        chooser = wait_other_window(app, "Choose a File")
+        chooser = wait_other_window(app, title)
         self.assertTrue(is_modal_over(app, chooser, app.window))
         return app, chooser
 
     def test_escape_closes_the_chooser_and_the_field_stays_empty(self):
-        app, chooser = self.open_chooser()
-        keys_to(app, chooser, "Escape")
-        wait_for(lambda: other_windows(app) == [], timeout=10, what="the chooser to close")
-        app.click(300, 500)
-        state = self.server.wait_report(lambda r: r.get("kind") == "state")
-        self.assertEqual(state["files"], [])
-        self.assertEqual(reports(self.server, "change"), [])
+        for attributes, title in [("", "Choose a File"), ("multiple", "Choose Files")]:
+            with self.subTest(attributes or "single"):
+                self.server.reports.clear()
+                app, chooser = self.open_chooser(attributes, title)
+                keys_to(app, chooser, "Escape")
+                wait_for(lambda: other_windows(app) == [], timeout=10,
+                         what="the chooser to close")
+                app.click(300, 500)
+                state = self.server.wait_report(lambda r: r.get("kind") == "state")
+                self.assertEqual(state["files"], [])
+                self.assertEqual(reports(self.server, "change"), [])
+                app.close()
 
     def test_a_chosen_file_reaches_the_page(self):
         folder = Path(tempfile.mkdtemp(prefix="morva-e2e-pick-"))
