@@ -14,6 +14,7 @@ constexpr std::string_view kKey = "0123456789abcdefghij";
 class ImmediateLoop final : public platform::MainLoop {
  public:
   void post(std::function<void()> work) override { work(); }
+  void post_after(std::chrono::milliseconds, std::function<void()> work) override { work(); }
 };
 
 class CountingPage final : public platform::Page {

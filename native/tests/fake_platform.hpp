@@ -55,6 +55,10 @@ class FakeResponder final : public platform::Responder {
 
 class FakePlatform final : public platform::Platform {
  public:
+  void post_after(std::chrono::milliseconds delay, std::function<void()> work) override {
+    std::lock_guard lock(mutex);
+    delayed.emplace_back(delay, std::move(work));
+  }
   void post(std::function<void()> work) override {
     std::lock_guard lock(mutex);
     posted.push_back(std::move(work));
@@ -93,6 +97,7 @@ class FakePlatform final : public platform::Platform {
 
   std::mutex mutex;
   std::deque<std::function<void()>> posted;
+  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
   std::vector<std::string> created;
   std::vector<platform::WindowSpec> specs;
   std::vector<std::shared_ptr<FakePage>> pages;

@@ -3,14 +3,16 @@
 #include "app/channel_data.hpp"
 #include "base/fatal.hpp"
 #include "base/guard.hpp"
+#include "base/json_text.hpp"
 #include "base/log.hpp"
 #include "base/names.hpp"
 #include "base/worker_pool.hpp"
 #include "bridge/page_scripts.hpp"
-#include "desktop/menu_model.hpp"
 #include "bridge/reply_encoding.hpp"
+#include "desktop/menu_model.hpp"
 #include "serving/asset_server.hpp"
 #include "webview/drag_events.hpp"
+#include "webview/reconnect.hpp"
 #include "webview/web_view_answers.hpp"
 
 namespace morva {
@@ -163,6 +165,7 @@ platform::PageHooks App::page_hooks(const WindowSettings& settings, const std::s
     guarded("an ipc message", [&] { bridge_->handle_message(label, std::move(text)); });
   };
   add_web_view_answers(hooks, label);
+  add_reconnect(hooks, label);
   return hooks;
 }
 
@@ -196,6 +199,38 @@ void App::add_web_view_answers(platform::PageHooks& hooks, const std::string& la
     return platform::DragAnswer{.taken = true, .copy = true};
   };
   hooks.on_process_ended = [this, label] { reload_after_process_end(label, label); };
+}
+
+void App::add_reconnect(platform::PageHooks& hooks, const std::string& label) {
+  hooks.on_load_committed = [this, label](const std::string& url) {
+    if (!url.starts_with(names::kPrivateOrigin)) reconnect_[label].left_start_page = true;
+  };
+  hooks.on_load_failed = [this, label](const std::string& url) {
+    auto& r = reconnect_[label];
+    if (r.pending || !webview::should_retry_hop(url, manifest_.chat_url, r.left_start_page)) return;
+    r.pending = true;
+    const unsigned generation = ++r.generation;
+    platform_.post_after(webview::reconnect_delay(r.attempt++),
+                         [this, label, generation] { retry_hop(label, generation); });
+  };
+}
+
+void App::retry_hop(const std::string& label, unsigned generation) {
+  auto it = reconnect_.find(label);
+  if (it == reconnect_.end() || !it->second.pending || it->second.generation != generation) return;
+  it->second.pending = false;
+  if (it->second.left_start_page) return;
+  // As the start page itself moves on: replacing its entry, so the chat page is the only one
+  // in the window's history.
+  if (const auto page = find_page(label)) {
+    page->evaluate_script("location.replace(" + json_quote(manifest_.chat_url) + ")");
+  }
+}
+
+void App::on_network_available() {
+  for (auto& [label, r] : reconnect_) {
+    if (r.pending) retry_hop(label, r.generation);
+  }
 }
 
 std::vector<std::string> App::trusted_origins() const {

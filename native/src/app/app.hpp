@@ -43,6 +43,7 @@ class App final : public platform::EventSink {
   bool on_close_requested(const std::string& window_label) override;
   void on_window_destroyed(const std::string& window_label) override;
   void on_exit() override;
+  void on_network_available() override;
   void on_request_without_page(platform::Scheme scheme, platform::SchemeRequest request,
                                std::shared_ptr<platform::Responder> responder) override;
 
@@ -76,6 +77,8 @@ class App final : public platform::EventSink {
   std::expected<void, std::string> create_window(const WindowSettings& settings);
   platform::PageHooks page_hooks(const WindowSettings& settings, const std::string& origin);
   void add_web_view_answers(platform::PageHooks& hooks, const std::string& label);
+  void add_reconnect(platform::PageHooks& hooks, const std::string& label);
+  void retry_hop(const std::string& label, unsigned generation);
   std::vector<std::string> trusted_origins() const;
   void offer(const AppEvent& event);
   void clean_up();
@@ -94,6 +97,14 @@ class App final : public platform::EventSink {
   mutable std::mutex pages_mutex_;
   std::map<std::string, ViewRecord> pages_;
   ResourceTable app_resources_;
+  // Per window: the state of trying the hop to the chat page again (main thread only).
+  struct Reconnect {
+    bool left_start_page = false;
+    bool pending = false;
+    unsigned attempt = 0;
+    unsigned generation = 0;
+  };
+  std::map<std::string, Reconnect> reconnect_;
   bool exit_requested_ = false;
   bool cleaned_up_ = false;
 };

@@ -4,6 +4,7 @@
 // interfaces; the GTK 4 / WebKitGTK backend in platform/gtk/ is their one real implementation
 // and native/tests/ holds the test doubles.
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <functional>
@@ -70,6 +71,8 @@ class MainLoop {
  public:
   virtual ~MainLoop() = default;
   virtual void post(std::function<void()> work) = 0;
+  // Runs `work` on the main loop once `delay` has passed. Main thread.
+  virtual void post_after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
 };
 
 // What the core wires into every web view it asks for.
@@ -97,6 +100,9 @@ struct PageHooks {
   std::function<DragAnswer(const DragMessage&)> on_drag;
   // The web content process ended unexpectedly.
   std::function<void()> on_process_ended;
+  // A main-frame load committed (the page now shows `url`), or failed to reach `url`.
+  std::function<void(const std::string& url)> on_load_committed;
+  std::function<void(const std::string& url)> on_load_failed;
 };
 
 struct WindowSpec {
@@ -120,6 +126,8 @@ class EventSink {
   virtual bool on_close_requested(const std::string& window_label) = 0;
   // A window is gone.
   virtual void on_window_destroyed(const std::string& window_label) = 0;
+  // The machine has a network again after having none.
+  virtual void on_network_available() {}
   // The platform is about to terminate (Quit), or the loop is ending after an exit request.
   virtual void on_exit() = 0;
   // A scheme request from a web view that has no page (one being torn down); the core still

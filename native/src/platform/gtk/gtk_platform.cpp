@@ -38,6 +38,9 @@ class GtkPlatform final : public Platform {
   ~GtkPlatform() override { g_object_unref(app_); }
 
   void post(std::function<void()> work) override { post_to_main(std::move(work)); }
+  void post_after(std::chrono::milliseconds delay, std::function<void()> work) override {
+    post_to_main_after(static_cast<unsigned>(delay.count()), std::move(work));
+  }
 
   int run(EventSink& sink) override {
     sink_ = &sink;
@@ -104,6 +107,16 @@ class GtkPlatform final : public Platform {
       // Quit ends the loop at once; the Exit handling runs once the loop has stopped.
       if (self->menu_) install_menu_bar(self->app_, *self->menu_, [self] { self->exit(0); });
     });
+    GNetworkMonitor* monitor = g_network_monitor_get_default();
+    self->network_available_ = g_network_monitor_get_network_available(monitor);
+    g_signal_connect(monitor, "network-changed", G_CALLBACK(on_network_changed), self);
+  }
+
+  static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    const bool came_back = available && !self->network_available_;
+    self->network_available_ = available;
+    if (came_back) guarded("the network coming back", [&] { self->sink_->on_network_available(); });
   }
 
   static gboolean on_quit_signal(gpointer data) {
@@ -116,6 +129,7 @@ class GtkPlatform final : public Platform {
   EventSink* sink_ = nullptr;
   SchemeRouting routing_;
   std::optional<MenuBarSpec> menu_;
+  bool network_available_ = true;
   std::vector<guint> signal_sources_;
   bool activated_ = false;
   bool schemes_registered_ = false;

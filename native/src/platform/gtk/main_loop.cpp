@@ -11,14 +11,7 @@ struct Work {
   std::function<void()> run;
 };
 
-}  // namespace
-
-void post_to_main(std::function<void()> work) {
-  // An idle source on the default context, not g_main_context_invoke_full: that one runs the
-  // work on the calling thread whenever the caller can take the context, which a worker can once
-  // the loop has stopped.
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+void attach(GSource* source, std::function<void()> work) {
   g_source_set_callback(
       source,
       +[](gpointer data) -> gboolean {
@@ -28,6 +21,21 @@ void post_to_main(std::function<void()> work) {
       new Work{std::move(work)}, +[](gpointer data) { delete static_cast<Work*>(data); });
   g_source_attach(source, g_main_context_default());
   g_source_unref(source);
+}
+
+}  // namespace
+
+void post_to_main(std::function<void()> work) {
+  // An idle source on the default context, not g_main_context_invoke_full: that one runs the
+  // work on the calling thread whenever the caller can take the context, which a worker can once
+  // the loop has stopped.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  attach(source, std::move(work));
+}
+
+void post_to_main_after(unsigned delay_ms, std::function<void()> work) {
+  attach(g_timeout_source_new(delay_ms), std::move(work));
 }
 
 }  // namespace morva::platform::gtk

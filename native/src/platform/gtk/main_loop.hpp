@@ -9,4 +9,7 @@ namespace morva::platform::gtk {
 // has ended never runs.
 void post_to_main(std::function<void()> work);
 
+// The same, once `delay_ms` milliseconds have passed.
+void post_to_main_after(unsigned delay_ms, std::function<void()> work);
+
 }  // namespace morva::platform::gtk

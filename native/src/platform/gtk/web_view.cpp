@@ -24,7 +24,24 @@ void on_ipc_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
 
 // A navigation that fails leaves the page that was showing (the loading screen) in place instead
 // of WebKit's own error page.
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer) { return TRUE; }
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GError*,
+                        gpointer data) {
+  auto* page = static_cast<GtkPage*>(data);
+  guarded("a failed load", [&] {
+    if (page->hooks().on_load_failed && failing_uri != nullptr)
+      page->hooks().on_load_failed(failing_uri);
+  });
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* page = static_cast<GtkPage*>(data);
+  guarded("a committed load", [&] {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (page->hooks().on_load_committed && uri != nullptr) page->hooks().on_load_committed(uri);
+  });
+}
 
 }  // namespace
 
@@ -74,7 +91,8 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
   g_object_unref(settings);
   g_object_unref(content);
   GtkPage::attach(page, view);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), page.get());
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), page.get());
   // The page's own questions, each carried to its hooks. The document's title is not watched:
   // the window keeps its own.
   answer_navigation(view);
