@@ -10,8 +10,8 @@ from pathlib import Path
 
 from harness import CHAT_PORT, CHAT_URL, E2ETestCase, wait_for
 from web_view_tools import (Drag, FileServer, SilentMicrophone, click_in, is_modal_over, keys_to,
-                            kill_page_process, other_windows, stable_web_processes, total_pss_kib,
-                            wait_other_window)
+                            find_other_window, kill_page_process, other_windows,
+                            stable_web_processes, total_pss_kib, wait_other_window)
 
 REPORT = "const report = (r) => fetch('/report', {method: 'POST', body: JSON.stringify(r)});"
 
@@ -35,6 +35,24 @@ def reports(server, kind):
         return [r for r in server.reports if r.get("kind") == kind]
 
 
+def first(server, kind):
+    found = reports(server, kind)
+    return found[0] if found else None
+
+
+def click_until(app, done, what, x=300, y=300, tries=5, each=5.0):
+    """Clicks until `done` gives something, and returns that. A click that comes while the page
+    is still being swapped in for the loading screen is lost, and on a busy machine that moment
+    can outlast the page's first report."""
+    for _ in range(tries):
+        app.click(x, y)
+        try:
+            return wait_for(done, timeout=each, what=what)
+        except TimeoutError:
+            pass
+    raise TimeoutError(f"no click brought {what}")
+
+
 class Answers(E2ETestCase):
     pages = {"/other.html": OTHER_PAGE}
 
@@ -53,8 +71,7 @@ class Answers(E2ETestCase):
           const prompted = prompt('name?', 'default');
           report({kind: 'dialogs', alerted: alerted === undefined, confirmed, prompted});
         }""")
-        app.click(300, 300)
-        answers = self.server.wait_report(lambda r: r.get("kind") == "dialogs", timeout=15)
+        answers = click_until(app, lambda: first(self.server, "dialogs"), "the answers")
         self.assertEqual(answers, {"kind": "dialogs", "alerted": True, "confirmed": False,
                                    "prompted": None})
         self.assertEqual(other_windows(app), [])
@@ -63,8 +80,7 @@ class Answers(E2ETestCase):
         app = self.start("""
         onbeforeunload = (e) => { e.preventDefault(); e.returnValue = 'stay'; return 'stay'; };
         function act() { location.href = '/other.html'; }""")
-        app.click(300, 300)
-        self.server.wait_report(lambda r: r.get("kind") == "other", timeout=15)
+        click_until(app, lambda: first(self.server, "other"), "the next page")
 
     def test_no_page_opens_a_window(self):
         app = self.start("""function act() {
@@ -77,8 +93,7 @@ class Answers(E2ETestCase):
           setTimeout(() => report({kind: 'after', opened: opened === null, href: location.href}),
                      1500);
         }""")
-        app.click(300, 300)
-        after = self.server.wait_report(lambda r: r.get("kind") == "after")
+        after = click_until(app, lambda: first(self.server, "after"), "the page's report")
         self.assertEqual(after, {"kind": "after", "opened": True, "href": CHAT_URL})
         self.assertNotIn("/other.html", self.server.requests)
         self.assertEqual(other_windows(app), [])
@@ -106,8 +121,7 @@ class Answers(E2ETestCase):
                 function act() {{
                   setTimeout(() => report({{kind: 'after', href: location.href}}), 2000);
                 }}""")
-                app.click(300, 300)
-                after = self.server.wait_report(lambda r: r.get("kind") == "after")
+                after = click_until(app, lambda: first(self.server, "after"), "the page's report")
                 self.assertEqual(after["href"], CHAT_URL)
                 self.assertEqual(len(reports(self.server, "load")), 1, "the page was loaded again")
                 self.assertTrue(unshowable.requested.is_set() if not download
@@ -122,8 +136,7 @@ class Answers(E2ETestCase):
           const queried = (await navigator.permissions.query({name: 'notifications'})).state;
           report({kind: 'notifications', asked, queried});
         }""")
-        app.click(300, 300)
-        got = self.server.wait_report(lambda r: r.get("kind") == "notifications")
+        got = click_until(app, lambda: first(self.server, "notifications"), "the answers")
         self.assertEqual(got, {"kind": "notifications", "asked": "denied", "queried": "denied"})
         self.assertEqual(other_windows(app), [])
 
@@ -132,16 +145,15 @@ class Answers(E2ETestCase):
           report({kind: 'size', width: innerWidth, ratio: devicePixelRatio,
                   scale: visualViewport.scale});
         }""")
-        app.click(300, 300)
-        first = self.server.wait_report(lambda r: r.get("kind") == "size")
-        self.assertEqual(first["width"], 1200)
+        before = click_until(app, lambda: first(self.server, "size"), "the page's size")
+        self.assertEqual(before["width"], 1200)
         # Zooming in only, so that no step can undo another.
         app.key("ctrl+plus", "ctrl+equal", "ctrl+KP_Add")
         app.x("xdotool", "mousemove", "--window", app.window, "300", "300",
               "keydown", "ctrl", "click", "4", "click", "4", "keyup", "ctrl")
         self.server.reports.clear()
-        app.click(300, 300)
-        self.assertEqual(self.server.wait_report(lambda r: r.get("kind") == "size"), first)
+        self.assertEqual(click_until(app, lambda: first(self.server, "size"), "the page's size"),
+                         before)
 
     def test_the_document_title_leaves_the_window_title_alone(self):
         app = self.start("""
@@ -241,8 +253,7 @@ class FileField(E2ETestCase):
         app = self.start_app()
         app.wait_window()
         self.server.wait_report(lambda r: r.get("kind") == "load")
-        app.click(300, 150)
-        chooser = wait_other_window(app, title)
+        chooser = click_until(app, lambda: find_other_window(app, title), "the chooser", y=150)
         self.assertTrue(is_modal_over(app, chooser, app.window))
         return app, chooser
 
@@ -254,8 +265,7 @@ class FileField(E2ETestCase):
                 keys_to(app, chooser, "Escape")
                 wait_for(lambda: other_windows(app) == [], timeout=10,
                          what="the chooser to close")
-                app.click(300, 500)
-                state = self.server.wait_report(lambda r: r.get("kind") == "state")
+                state = click_until(app, lambda: first(self.server, "state"), "the field", y=500)
                 self.assertEqual(state["files"], [])
                 self.assertEqual(reports(self.server, "change"), [])
                 app.close()
@@ -317,8 +327,7 @@ class Drags(E2ETestCase):
                     self.assertEqual(drag.drop(), (True, drag.copy))
                 finally:
                     drag.close()
-                app.click(300, 300)
-                seen = self.server.wait_report(lambda r: r.get("kind") == "seen")
+                seen = click_until(app, lambda: first(self.server, "seen"), "what the page saw")
                 self.assertEqual(seen["seen"], [])
                 app.close()
 

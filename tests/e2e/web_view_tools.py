@@ -123,14 +123,16 @@ def other_windows(app):
     return found
 
 
-def wait_other_window(app, title, timeout=20.0):
-    def find():
-        for wid in other_windows(app):
-            if app.x("xdotool", "getwindowname", wid, check=False).strip() == title:
-                return wid
-        return None
+def find_other_window(app, title):
+    for wid in other_windows(app):
+        if app.x("xdotool", "getwindowname", wid, check=False).strip() == title:
+            return wid
+    return None
 
-    return wait_for(find, timeout, what=f"a window titled {title!r}")
+
+def wait_other_window(app, title, timeout=20.0):
+    return wait_for(lambda: find_other_window(app, title), timeout,
+                    what=f"a window titled {title!r}")
 
 
 def is_modal_over(app, wid, parent):
@@ -166,8 +168,9 @@ class SilentMicrophone:
              "--load=module-null-source source_name=morva_e2e_mic"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            wait_for(lambda: (runtime / "pulse" / "native").exists() or self.proc.poll() is not None,
-                     timeout=20, what="the sound server")
+            socket = runtime / "pulse" / "native"
+            wait_for(lambda: socket.exists() or self.proc.poll() is not None, timeout=20,
+                     what="the sound server")
             if self.proc.poll() is not None:
                 raise RuntimeError(f"pulseaudio exited with {self.proc.returncode}")
         except Exception:
