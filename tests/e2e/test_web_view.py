@@ -1,7 +1,6 @@
 """What the web view answers a page on its own: no second windows, no script dialogs, no
 downloads, no zoom, the microphone for the chat and a question for anyone else, file fields,
-drags kept from the page, the window's title, and a page that comes back when its process
-dies."""
+drags kept from the page and the window's title."""
 
 import shutil
 import tempfile
@@ -10,8 +9,7 @@ from pathlib import Path
 
 from harness import CHAT_PORT, CHAT_URL, E2ETestCase, wait_for
 from web_view_tools import (Drag, FileServer, SilentMicrophone, click_in, is_modal_over, keys_to,
-                            find_other_window, kill_page_process, other_windows,
-                            stable_web_processes, total_pss_kib, wait_other_window)
+                            find_other_window, other_windows, wait_other_window)
 
 REPORT = "const report = (r) => fetch('/report', {method: 'POST', body: JSON.stringify(r)});"
 
@@ -330,39 +328,6 @@ class Drags(E2ETestCase):
                 seen = click_until(app, lambda: first(self.server, "seen"), "what the page saw")
                 self.assertEqual(seen["seen"], [])
                 app.close()
-
-
-COUNTED_PAGE = """<!doctype html><title>chat</title><body>chat<script>""" + REPORT + """
-report({kind: 'load'});
-</script>"""
-
-
-class ProcessEnd(E2ETestCase):
-    pages = {"/chat.html": COUNTED_PAGE}
-
-    def test_the_chat_page_comes_back_after_each_of_twenty_kills(self):
-        app = self.start_app()
-        app.wait_window()
-        self.server.wait_report(lambda r: r.get("kind") == "load")
-        stable_web_processes(app)
-        before = total_pss_kib(app)
-        for kill in range(1, 21):
-            requests = self.server.requests.count("/chat.html")
-            kill_page_process(app)
-            wait_for(lambda: len(reports(self.server, "load")) == kill + 1, timeout=30,
-                     what=f"the chat page after kill {kill}")
-            self.assertEqual(self.server.requests.count("/chat.html"), requests + 1)
-            self.assertIsNone(app.proc.poll(), f"the app ended after kill {kill}")
-        stable_web_processes(app)
-        after = total_pss_kib(app)
-        print(f"\nPSS of the app and its processes: {before} KiB before twenty kills, "
-              f"{after} KiB after ({(after - before) * 100 / before:+.1f}%)")
-        # Far looser than what is expected (within 10%): the share of the libraries counted
-        # here moves as other apps on the machine start and stop. A process or a page kept per
-        # kill would still break it.
-        self.assertLess(after, before * 1.25)
-        self.assertEqual(app.title(), "Morva")
-        self.assertEqual(other_windows(app), [])
 
 
 if __name__ == "__main__":

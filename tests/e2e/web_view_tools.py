@@ -103,6 +103,20 @@ def total_pss_kib(app):
     return total
 
 
+def settled_pss_kib(app, tolerance=0.02, timeout=30.0):
+    """Total PSS once it holds still: a freshly loaded page's process goes on growing for some
+    seconds (by a tenth of the total here), which would swamp any comparison."""
+    last = total_pss_kib(app)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        time.sleep(1.0)
+        now = total_pss_kib(app)
+        if abs(now - last) <= tolerance * last:
+            return now
+        last = now
+    return last
+
+
 def _window_info(app, wid):
     return app.x("xwininfo", "-id", wid, check=False)
 
