@@ -1,17 +1,15 @@
 """What the web view answers a page on its own: no second windows, no script dialogs, no
-downloads, no zoom, the microphone for the chat and a question for anyone else, file fields,
-drags kept from the page and the window's title."""
+downloads, no zoom, no permissions beyond capture, drags kept from the page, and the window's
+title left alone. (Capture, file fields and the content process's end have modules of their
+own.)"""
 
 import shutil
 import tempfile
 import unittest
 from pathlib import Path
 
-from harness import CHAT_PORT, CHAT_URL, E2ETestCase, wait_for
-from web_view_tools import (Drag, FileServer, SilentMicrophone, click_in, is_modal_over, keys_to,
-                            find_other_window, other_windows, wait_other_window)
-
-REPORT = "const report = (r) => fetch('/report', {method: 'POST', body: JSON.stringify(r)});"
+from harness import CHAT_URL, E2ETestCase
+from web_view_tools import REPORT, Drag, FileServer, click_until, first, other_windows, reports
 
 # The whole page is one click target, so that any click gives the page a user gesture.
 CLICK_PAGE = """<!doctype html><title>chat</title>
@@ -26,29 +24,6 @@ OTHER_PAGE = "<!doctype html><script>" + REPORT + "report({kind: 'other'});</scr
 
 def page(act):
     return CLICK_PAGE % act
-
-
-def reports(server, kind):
-    with server.lock:
-        return [r for r in server.reports if r.get("kind") == kind]
-
-
-def first(server, kind):
-    found = reports(server, kind)
-    return found[0] if found else None
-
-
-def click_until(app, done, what, x=300, y=300, tries=5, each=5.0):
-    """Clicks until `done` gives something, and returns that. A click that comes while the page
-    is still being swapped in for the loading screen is lost, and on a busy machine that moment
-    can outlast the page's first report."""
-    for _ in range(tries):
-        app.click(x, y)
-        try:
-            return wait_for(done, timeout=each, what=what)
-        except TimeoutError:
-            pass
-    raise TimeoutError(f"no click brought {what}")
 
 
 class Answers(E2ETestCase):
@@ -161,125 +136,6 @@ class Answers(E2ETestCase):
         function act() {}""")
         self.server.wait_report(lambda r: r.get("kind") == "titled")
         self.assertEqual(app.title(), "Morva")
-
-
-MICROPHONE = """<!doctype html><title>chat</title><body>chat<script>""" + REPORT + """
-(async () => {
-  const out = {kind: 'microphone', origin: location.origin};
-  out.state = (await navigator.permissions.query({name: 'microphone'})).state;
-  try {
-    const stream = await navigator.mediaDevices.getUserMedia({audio: true});
-    out.tracks = stream.getTracks().map((t) => t.kind);
-  } catch (e) {
-    out.error = e.name;
-  }
-  report(out);
-})();
-</script>"""
-
-
-class Microphone(E2ETestCase):
-    """Capture with a real (silent) input, so that WebKit gets as far as asking for permission."""
-
-    def start_with_microphone(self):
-        mic = SilentMicrophone()
-        self.addCleanup(mic.close)
-        app = self.start_app(home=mic.home)
-        app.wait_window()
-        return app, mic
-
-    def test_the_chat_gets_the_microphone_without_being_asked(self):
-        self.server.pages["/chat.html"] = MICROPHONE
-        app, _ = self.start_with_microphone()
-        got = self.server.wait_report(lambda r: r.get("kind") == "microphone")
-        self.assertEqual(got, {"kind": "microphone", "origin": f"http://127.0.0.1:{CHAT_PORT}",
-                               "state": "granted", "tracks": ["audio"]})
-        self.assertEqual(other_windows(app), [])
-
-    def test_another_origin_is_asked_and_gets_what_the_user_answers(self):
-        other_origin = f"http://localhost:{CHAT_PORT}"
-        self.server.pages["/chat.html"] = (
-            f"<!doctype html><script>location.href = '{other_origin}/mic.html';</script>")
-        self.server.pages["/mic.html"] = MICROPHONE
-        title = f"Allow {other_origin} to use your microphone?"
-
-        def press_escape(app, dialog):
-            keys_to(app, dialog, "Escape")
-
-        def click_allow(app, dialog):
-            # Deny and Allow share the bottom row; Allow is on the right.
-            info = app.x("xwininfo", "-id", dialog)
-            width = int(info.split("Width:")[1].split()[0])
-            height = int(info.split("Height:")[1].split()[0])
-            click_in(app, dialog, width * 3 // 4, height - 15)
-
-        cases = [
-            ("Escape denies", press_escape, {"error": "NotAllowedError"}),
-            ("Allow grants", click_allow, {"tracks": ["audio"]}),
-        ]
-        for name, answer, outcome in cases:
-            with self.subTest(name):
-                self.server.reports.clear()
-                app, mic = self.start_with_microphone()
-                dialog = wait_other_window(app, title)
-                self.assertTrue(is_modal_over(app, dialog, app.window))
-                answer(app, dialog)
-                got = self.server.wait_report(lambda r: r.get("kind") == "microphone")
-                self.assertEqual(got["origin"], other_origin)
-                self.assertEqual(got["state"], "prompt")
-                self.assertEqual({k: got[k] for k in outcome if k in got}, outcome)
-                wait_for(lambda: other_windows(app) == [], timeout=10, what="the prompt to go")
-                app.close()
-                mic.close()
-
-
-FILE_PAGE = """<!doctype html><title>chat</title><body style="margin:0">
-<input id=field type=file %s style="display:block;width:600px;height:300px">
-<div id=elsewhere style="height:400px">elsewhere</div><script>""" + REPORT + """
-const field = document.getElementById('field');
-const files = () => [...field.files].map((f) => [f.name, f.size]);
-field.addEventListener('change', () => report({kind: 'change', files: files()}));
-document.getElementById('elsewhere').addEventListener(
-    'click', () => report({kind: 'state', files: files()}));
-report({kind: 'load'});
-</script>"""
-
-
-class FileField(E2ETestCase):
-    def open_chooser(self, attributes="", title="Choose a File"):
-        self.server.pages["/chat.html"] = FILE_PAGE % attributes
-        app = self.start_app()
-        app.wait_window()
-        self.server.wait_report(lambda r: r.get("kind") == "load")
-        chooser = click_until(app, lambda: find_other_window(app, title), "the chooser", y=150)
-        self.assertTrue(is_modal_over(app, chooser, app.window))
-        return app, chooser
-
-    def test_escape_closes_the_chooser_and_the_field_stays_empty(self):
-        for attributes, title in [("", "Choose a File"), ("multiple", "Choose Files")]:
-            with self.subTest(attributes or "single"):
-                self.server.reports.clear()
-                app, chooser = self.open_chooser(attributes, title)
-                keys_to(app, chooser, "Escape")
-                wait_for(lambda: other_windows(app) == [], timeout=10,
-                         what="the chooser to close")
-                state = click_until(app, lambda: first(self.server, "state"), "the field", y=500)
-                self.assertEqual(state["files"], [])
-                self.assertEqual(reports(self.server, "change"), [])
-                app.close()
-
-    def test_a_chosen_file_reaches_the_page(self):
-        folder = Path(tempfile.mkdtemp(prefix="morva-e2e-pick-"))
-        self.addCleanup(shutil.rmtree, folder, True)
-        picked = folder / "notes for the chat.txt"
-        picked.write_text("twelve bytes")
-        app, chooser = self.open_chooser()
-        keys_to(app, chooser, "ctrl+l")
-        app.x("xdotool", "type", "--delay", "10", str(picked))
-        keys_to(app, chooser, "Return")
-        change = self.server.wait_report(lambda r: r.get("kind") == "change")
-        self.assertEqual(change["files"], [["notes for the chat.txt", 12]])
-        self.assertEqual(other_windows(app), [])
 
 
 DRAG_PAGE = """<!doctype html><title>chat</title>

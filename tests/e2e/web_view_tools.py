@@ -15,7 +15,33 @@ from pathlib import Path
 
 from harness import wait_for
 
+# What a test page starts with, to tell the stand-in server what it saw.
+REPORT = "const report = (r) => fetch('/report', {method: 'POST', body: JSON.stringify(r)});"
+
 WEB_PROCESS = "WebKitWebProces"  # the kernel keeps 15 characters of a name
+
+
+def reports(server, kind):
+    with server.lock:
+        return [r for r in server.reports if r.get("kind") == kind]
+
+
+def first(server, kind):
+    found = reports(server, kind)
+    return found[0] if found else None
+
+
+def click_until(app, done, what, x=300, y=300, tries=5, each=5.0):
+    """Clicks until `done` gives something, and returns that. A click that comes while the page
+    is still being swapped in for the loading screen is lost, and on a busy machine that moment
+    can outlast the page's first report."""
+    for _ in range(tries):
+        app.click(x, y)
+        try:
+            return wait_for(done, timeout=each, what=what)
+        except TimeoutError:
+            pass
+    raise TimeoutError(f"no click brought {what}")
 
 
 def _stat_fields(pid):
