@@ -94,6 +94,7 @@ class FakePlatform final : public platform::Platform {
     if (!exit_status) exit_status = status;
   }
   void set_menu(const platform::MenuBarSpec& spec) override { menu = spec; }
+  std::vector<std::string> locale_names() const override { return locales; }
 
   std::mutex mutex;
   std::deque<std::function<void()>> posted;
@@ -103,6 +104,7 @@ class FakePlatform final : public platform::Platform {
   std::vector<std::shared_ptr<FakePage>> pages;
   std::optional<int> exit_status;
   std::optional<platform::MenuBarSpec> menu;
+  std::vector<std::string> locales = {"en_GB.UTF-8", "en_GB", "en.UTF-8", "en", "C"};
   bool fail_window_creation = false;
 };
 

@@ -13,6 +13,7 @@
 #include "serving/asset_server.hpp"
 #include "webview/drag_events.hpp"
 #include "webview/reconnect.hpp"
+#include "webview/spelling.hpp"
 #include "webview/web_view_answers.hpp"
 
 namespace morva {
@@ -107,6 +108,7 @@ std::expected<void, std::string> App::create_window(const WindowSettings& settin
   spec.start_url = serving::start_url(settings.url);
   spec.app_identifier = manifest_.settings.app_identifier;
   spec.icon = manifest_.default_window_icon;
+  spec.spelling_languages = webview::spelling_languages(platform_.locale_names());
   spec.hooks = page_hooks(settings, serving::window_origin(spec.start_url));
 
   auto page = platform_.create_window(spec);

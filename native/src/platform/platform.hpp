@@ -107,6 +107,8 @@ struct PageHooks {
 
 struct WindowSpec {
   const WindowSettings* settings = nullptr;
+  // Spelling is checked in these dictionaries' languages ("en_US"); none: no checking.
+  std::vector<std::string> spelling_languages;
   std::string start_url;  // absolute
   std::string app_identifier;
   WindowIcon icon;
@@ -145,6 +147,8 @@ class Platform : public MainLoop {
       const WindowSpec& spec) = 0;
   // Stops the loop; run() then returns `status` after the sink's on_exit.
   virtual void exit(int status) = 0;
+  // The user's locale names in order of preference, as the desktop gives them.
+  virtual std::vector<std::string> locale_names() const = 0;
   // Installs the application's menu bar, shown in every window. Before run().
   virtual void set_menu(const MenuBarSpec& menu) = 0;
 };

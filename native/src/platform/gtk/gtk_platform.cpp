@@ -65,7 +65,9 @@ class GtkPlatform final : public Platform {
     if (!schemes_registered_) {
       // Once per web context, before the first page loads.
       schemes_registered_ = true;
-      register_schemes(webkit_web_context_get_default(), &routing_);
+      WebKitWebContext* context = webkit_web_context_get_default();
+      register_schemes(context, &routing_);
+      set_spelling(context, spec.spelling_languages);
     }
     const WindowSettings& s = *spec.settings;
     apply_theme(s.theme);
@@ -79,6 +81,14 @@ class GtkPlatform final : public Platform {
 
   // GTK takes a menu bar only once the application is registered, at start-up of the loop.
   void set_menu(const MenuBarSpec& menu) override { menu_ = menu; }
+
+  std::vector<std::string> locale_names() const override {
+    std::vector<std::string> out;
+    for (const char* const* name = g_get_language_names(); *name != nullptr; ++name) {
+      out.emplace_back(*name);
+    }
+    return out;
+  }
 
   void exit(int status) override {
     if (exit_status_ < 0) exit_status_ = status;
@@ -99,6 +109,16 @@ class GtkPlatform final : public Platform {
     // The loop lives as long as Morva decides, not as long as GTK counts windows.
     g_application_hold(G_APPLICATION(self->app_));
     guarded("start-up", [&] { self->sink_->on_ready(); });
+  }
+
+  static void set_spelling(WebKitWebContext* context, const std::vector<std::string>& languages) {
+    webkit_web_context_set_spell_checking_enabled(context, !languages.empty());
+    if (languages.empty()) return;
+    std::vector<const char*> names;
+    for (const auto& language : languages) names.push_back(language.c_str());
+    names.push_back(nullptr);
+    // Languages without an installed dictionary are skipped by the engine.
+    webkit_web_context_set_spell_checking_languages(context, names.data());
   }
 
   static void on_startup(GApplication*, gpointer data) {
