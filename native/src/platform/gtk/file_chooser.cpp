@@ -69,18 +69,18 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
           return;
         }
         // WebKitGTK does not say whether a field takes folders.
-        const FileChooserSpec spec = page->hooks().on_file_request(
+        const FileChooserSpec setup = page->hooks().on_file_request(
             FileRequest{.multiple = webkit_file_chooser_request_get_select_multiple(request) != 0});
         GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));
         GtkWindow* parent = root != nullptr && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr;
         // GTK has no dialog that picks files and folders at once; a field that takes folders gets
         // folders.
         const GtkFileChooserAction action =
-            spec.folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+            setup.folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
         GtkFileChooserNative* dialog =
-            gtk_file_chooser_native_new(spec.title.c_str(), parent, action, nullptr, nullptr);
+            gtk_file_chooser_native_new(setup.title.c_str(), parent, action, nullptr, nullptr);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-        gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), spec.multiple);
+        gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), setup.multiple);
         auto* open = new OpenDialog{dialog, WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request))};
         g_signal_connect(dialog, "response", G_CALLBACK(on_response), open);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
