@@ -72,6 +72,8 @@ TEST(WebViewAnswers, PermissionsByOriginAndKind) {
       {PermissionKind::kCamera, "https://chat.example.evil.test", PermissionAnswer::kAskUser},
       {PermissionKind::kMicrophone, "null", PermissionAnswer::kAskUser},
       // Nothing else is handed out.
+      {PermissionKind::kNotifications, "https://chat.example", PermissionAnswer::kGrant},
+      {PermissionKind::kNotifications, "https://other.example", PermissionAnswer::kAskUser},
       {PermissionKind::kOther, "https://chat.example", PermissionAnswer::kDeny},
   };
   for (const auto& c : cases) {

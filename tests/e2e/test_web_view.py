@@ -103,14 +103,31 @@ class Answers(E2ETestCase):
                 self.assertEqual(written, [])
                 app.close()
 
-    def test_permissions_other_than_capture_are_refused(self):
+    def test_the_chat_page_may_notify_from_its_first_load(self):
         app = self.start("""async function act() {
+          const before = Notification.permission;
           const asked = await Notification.requestPermission();
           const queried = (await navigator.permissions.query({name: 'notifications'})).state;
-          report({kind: 'notifications', asked, queried});
+          report({kind: 'notifications', before, asked, queried});
         }""")
         got = click_until(app, lambda: first(self.server, "notifications"), "the answers")
-        self.assertEqual(got, {"kind": "notifications", "asked": "denied", "queried": "denied"})
+        self.assertEqual(got, {"kind": "notifications", "before": "granted", "asked": "granted",
+                               "queried": "granted"})
+        self.assertEqual(other_windows(app), [], "no prompt for the chat page")
+
+    def test_permissions_the_app_does_not_hand_out_are_refused(self):
+        app = self.start("""async function act() {
+          let geolocation;
+          try {
+            await new Promise((ok, fail) => navigator.geolocation.getCurrentPosition(ok, fail));
+            geolocation = 'granted';
+          } catch (e) {
+            geolocation = e.code === e.PERMISSION_DENIED ? 'denied' : 'other: ' + e.code;
+          }
+          report({kind: 'geolocation', geolocation});
+        }""")
+        got = click_until(app, lambda: first(self.server, "geolocation"), "the answer")
+        self.assertEqual(got["geolocation"], "denied")
         self.assertEqual(other_windows(app), [])
 
     def test_zoom_keys_and_control_scrolling_leave_the_page_at_its_size(self):

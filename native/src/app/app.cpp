@@ -11,6 +11,7 @@
 #include "bridge/reply_encoding.hpp"
 #include "desktop/menu_model.hpp"
 #include "serving/asset_server.hpp"
+#include "webview/context_menu.hpp"
 #include "webview/drag_events.hpp"
 #include "webview/reconnect.hpp"
 #include "webview/spelling.hpp"
@@ -109,6 +110,7 @@ std::expected<void, std::string> App::create_window(const WindowSettings& settin
   spec.app_identifier = manifest_.settings.app_identifier;
   spec.icon = manifest_.default_window_icon;
   spec.spelling_languages = webview::spelling_languages(platform_.locale_names());
+  spec.notification_origins = trusted_origins();
   spec.hooks = page_hooks(settings, serving::window_origin(spec.start_url));
 
   auto page = platform_.create_window(spec);
@@ -191,6 +193,7 @@ void App::add_web_view_answers(platform::PageHooks& hooks, const std::string& la
   hooks.permission_prompt = webview::permission_prompt;
   hooks.on_file_request = webview::file_chooser_for;
   hooks.on_script_dialog = webview::answer_script_dialog;
+  hooks.keeps_context_menu_item = webview::keeps_context_menu_item;
   hooks.on_drag = [this, label](const platform::DragMessage& message) {
     // The drag is answered now; the event reaches listeners in the next turn of the loop.
     auto record = webview::drag_record(message);

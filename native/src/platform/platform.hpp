@@ -15,6 +15,7 @@
 #include "base/bytes.hpp"
 #include "manifest/package_identity.hpp"
 #include "manifest/settings.hpp"
+#include "platform/context_menu.hpp"
 #include "platform/menu.hpp"
 #include "platform/web_view_requests.hpp"
 
@@ -103,12 +104,16 @@ struct PageHooks {
   // A main-frame load committed (the page now shows `url`), or failed to reach `url`.
   std::function<void(const std::string& url)> on_load_committed;
   std::function<void(const std::string& url)> on_load_failed;
+  // Whether the page's context menu keeps an item; none: the engine's menu as it is.
+  std::function<bool(ContextMenuItem)> keeps_context_menu_item;
 };
 
 struct WindowSpec {
   const WindowSettings* settings = nullptr;
   // Spelling is checked in these dictionaries' languages ("en_US"); none: no checking.
   std::vector<std::string> spelling_languages;
+  // Origins whose pages may show desktop notifications from their first load, without asking.
+  std::vector<std::string> notification_origins;
   std::string start_url;  // absolute
   std::string app_identifier;
   WindowIcon icon;

@@ -26,7 +26,14 @@ struct NavigationResponse {
 enum class NavigationAnswer { kAllow, kCancel, kDownload };
 
 // What a page asks permission for.
-enum class PermissionKind { kMicrophone, kCamera, kCameraAndMicrophone, kDisplayCapture, kOther };
+enum class PermissionKind {
+  kMicrophone,
+  kCamera,
+  kCameraAndMicrophone,
+  kDisplayCapture,
+  kNotifications,
+  kOther,
+};
 
 struct PermissionRequest {
   PermissionKind kind = PermissionKind::kOther;

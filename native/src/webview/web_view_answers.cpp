@@ -31,7 +31,8 @@ PermissionAnswer decide_permission(const platform::PermissionRequest& request,
     case PermissionKind::kMicrophone:
     case PermissionKind::kCamera:
     case PermissionKind::kCameraAndMicrophone:
-    case PermissionKind::kDisplayCapture: {
+    case PermissionKind::kDisplayCapture:
+    case PermissionKind::kNotifications: {
       // Origins compare as the engine serialises them; scheme and host are already lower case.
       const bool trusted = std::find(trusted_origins.begin(), trusted_origins.end(),
                                      request.origin) != trusted_origins.end();
@@ -57,6 +58,9 @@ platform::PermissionPrompt permission_prompt(const platform::PermissionRequest& 
       break;
     case PermissionKind::kDisplayCapture:
       what = "what is on your screen";
+      break;
+    case PermissionKind::kNotifications:
+      what = "desktop notifications";
       break;
     case PermissionKind::kOther:
       what = "a permission";

@@ -68,6 +68,7 @@ class GtkPlatform final : public Platform {
       WebKitWebContext* context = webkit_web_context_get_default();
       register_schemes(context, &routing_);
       set_spelling(context, spec.spelling_languages);
+      allow_notifications(context, spec.notification_origins);
     }
     const WindowSettings& s = *spec.settings;
     apply_theme(s.theme);
@@ -119,6 +120,17 @@ class GtkPlatform final : public Platform {
     names.push_back(nullptr);
     // Languages without an installed dictionary are skipped by the engine.
     webkit_web_context_set_spell_checking_languages(context, names.data());
+  }
+
+  // Pages read Notification.permission before they ask; these origins read "granted" at once.
+  static void allow_notifications(WebKitWebContext* context,
+                                  const std::vector<std::string>& origins) {
+    GList* allowed = nullptr;
+    for (const auto& origin : origins) {
+      allowed = g_list_append(allowed, webkit_security_origin_new_for_uri(origin.c_str()));
+    }
+    webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+    g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
   }
 
   static void on_startup(GApplication*, gpointer data) {

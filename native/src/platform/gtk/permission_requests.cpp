@@ -42,6 +42,7 @@ std::string committed_origin(WebKitWebView* view) {
 }
 
 PermissionKind kind_of(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::kNotifications;
   if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return PermissionKind::kOther;
   auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
   if (webkit_user_media_permission_is_for_display_device(media)) {
@@ -140,9 +141,10 @@ gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQue
         }
         const char* queried = webkit_permission_state_query_get_name(query);
         const std::string name = queried != nullptr ? queried : "";
-        PermissionRequest asked{.kind = name == "microphone" ? PermissionKind::kMicrophone
-                                        : name == "camera"   ? PermissionKind::kCamera
-                                                             : PermissionKind::kOther,
+        PermissionRequest asked{.kind = name == "microphone"      ? PermissionKind::kMicrophone
+                                        : name == "camera"        ? PermissionKind::kCamera
+                                        : name == "notifications" ? PermissionKind::kNotifications
+                                                                  : PermissionKind::kOther,
                                 .origin = {}};
         if (WebKitSecurityOrigin* security =
                 webkit_permission_state_query_get_security_origin(query)) {
