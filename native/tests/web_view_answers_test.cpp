@@ -48,8 +48,8 @@ TEST(WebViewAnswers, Navigation) {
     });
     EXPECT_EQ(answer, c.answer);
   }
-  // Responses the engine cannot show are allowed, not downloaded.
-  EXPECT_EQ(decide_response({"https://chat.example/x.bin", false}), NavigationAnswer::kAllow);
+  // Responses the engine cannot show come to nothing: never a download, never shown as text.
+  EXPECT_EQ(decide_response({"https://chat.example/x.bin", false}), NavigationAnswer::kCancel);
   EXPECT_EQ(decide_response({"https://chat.example/", true}), NavigationAnswer::kAllow);
   EXPECT_FALSE(allows_new_window("https://chat.example/"));
   EXPECT_FALSE(allows_new_window(""));

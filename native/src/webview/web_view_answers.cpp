@@ -19,8 +19,8 @@ NavigationAnswer decide_navigation(const platform::NavigationAction& action,
   return NavigationAnswer::kAllow;
 }
 
-NavigationAnswer decide_response(const platform::NavigationResponse&) {
-  return NavigationAnswer::kAllow;
+NavigationAnswer decide_response(const platform::NavigationResponse& response) {
+  return response.can_show ? NavigationAnswer::kAllow : NavigationAnswer::kCancel;
 }
 
 bool allows_new_window(std::string_view) { return false; }

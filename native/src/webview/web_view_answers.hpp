@@ -21,8 +21,9 @@ using NavigationFilters = std::function<bool(std::string_view url)>;
 platform::NavigationAnswer decide_navigation(const platform::NavigationAction& action,
                                              const NavigationFilters& filters);
 
-// Every response is allowed, even one the engine cannot show: that load is then abandoned and the
-// current page stays, rather than the response turning into a download.
+// A response never turns into a download. One the engine cannot show comes to nothing and the
+// current page stays: the load is cancelled, since an engine told to go on with it would show the
+// body as text. Every other response is allowed.
 platform::NavigationAnswer decide_response(const platform::NavigationResponse& response);
 
 // No page opens a window: window.open gives null and a link to a new window does nothing.

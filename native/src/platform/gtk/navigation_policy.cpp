@@ -78,13 +78,6 @@ void decide_response(WebKitWebView* view, const PageHooks& hooks, WebKitPolicyDe
   };
   const NavigationAnswer answer = hooks.on_navigation_response(asked);
   if (answer == NavigationAnswer::kDownload) ++asked_downloads(view)[asked.url];
-  if (answer == NavigationAnswer::kAllow && !asked.can_show) {
-    // Allowing what the engine cannot show means the load comes to nothing and the page that
-    // was showing stays. Told "use", WebKitGTK would show any such body as text instead;
-    // "ignore" is what leaves the page in place.
-    webkit_policy_decision_ignore(decision);
-    return;
-  }
   give(decision, answer);
 }
 

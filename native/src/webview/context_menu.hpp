@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/context_menu.hpp"
+
+namespace morva::webview {
+
+// Whether a page's context menu keeps `item`. The menu offers only what works in a Morva window:
+// editing, copying (addresses too) and spelling. Opening in a new window, downloading and the
+// inspector are refused everywhere else, so their items are taken out; so is opening a link in
+// place, which would load it in the app's own window where a click on it hands it to the
+// desktop. Items Morva does not know are kept.
+bool keeps_context_menu_item(platform::ContextMenuItem item);
+
+}  // namespace morva::webview
