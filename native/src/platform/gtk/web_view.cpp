@@ -1,6 +1,7 @@
 #include "platform/gtk/web_view.hpp"
 
 #include "base/guard.hpp"
+#include "platform/gtk/context_menu.hpp"
 #include "platform/gtk/drop_target.hpp"
 #include "platform/gtk/file_chooser.hpp"
 #include "platform/gtk/navigation_policy.hpp"
@@ -93,6 +94,7 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
   GtkPage::attach(page, view);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), page.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), page.get());
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), page.get());
   // The page's own questions, each carried to its hooks. The document's title is not watched:
   // the window keeps its own.
   answer_navigation(view);
