@@ -33,14 +33,19 @@ class MenuBar(E2ETestCase):
         app = self.ready_app()
         width, height = app.geometry()
         self.assertGreater(height, VIEW_HEIGHT, "no room for a menu bar")
-        app.screenshot(app.home / "menu-bar.png")
-        w, h, raw = app.pixels()
         bar = height - VIEW_HEIGHT
+
+        def page_painted():
+            w, _, raw = app.pixels()
+            return pixel(w, raw, width // 2, bar + 10) == (0, 0, 0) and (w, raw)
+
+        # The page reports before its first paint; wait for its black below the bar.
+        w, raw = wait_for(page_painted, what="the page painted below the menu bar")
+        app.screenshot(app.home / "menu-bar.png")
         # A light bar with dark titles along its left part, above the black page.
         self.assertGreater(sum(pixel(w, raw, 2, y)[0] for y in range(bar)) / bar, 180)
         dark = sum(1 for x in range(0, 300) if pixel(w, raw, x, bar // 2)[0] < 120)
         self.assertGreater(dark, 20, "no titles drawn in the menu bar")
-        self.assertEqual(pixel(w, raw, width // 2, bar + 10), (0, 0, 0))
 
     def test_about_opens_from_the_application_menu(self):
         app = self.ready_app()
