@@ -22,6 +22,18 @@ void GtkPage::reload() {
   if (view_ != nullptr) webkit_web_view_reload(view_);
 }
 
+void GtkPage::note_commit(const char* uri) {
+  committed_origin_ = "null";
+  WebKitSecurityOrigin* security =
+      uri != nullptr ? webkit_security_origin_new_for_uri(uri) : nullptr;
+  if (security == nullptr) return;
+  if (char* text = webkit_security_origin_to_string(security)) {
+    committed_origin_ = text;
+    g_free(text);
+  }
+  webkit_security_origin_unref(security);
+}
+
 void GtkPage::attach(const std::shared_ptr<GtkPage>& page, WebKitWebView* view) {
   page->view_ = view;
   // The view holds a reference to its page; dropping it detaches the page.

@@ -23,6 +23,12 @@ class GtkPage final : public Page {
   void reload() override;
 
   const PageHooks& hooks() const { return hooks_; }
+
+  // The origin of the document the main frame shows, taken when a load commits ("null" before
+  // the first). The view's address already names the next page while a navigation is on its
+  // way, so requests from the page that shows are judged by this instead.
+  const std::string& committed_origin() const { return committed_origin_; }
+  void note_commit(const char* uri);
   WebKitWebView* view() const { return view_; }
 
   // Ties the page to `view` for the view's lifetime: page_of(view) finds it until the view is
@@ -33,6 +39,7 @@ class GtkPage final : public Page {
   std::string label_;
   PageHooks hooks_;
   WebKitWebView* view_ = nullptr;
+  std::string committed_origin_ = "null";
 };
 
 // The page of a web view, or nullptr for a view Morva did not make or one being torn down.

@@ -13,32 +13,11 @@
 namespace morva::platform::gtk {
 namespace {
 
-constexpr const char* kOriginKey = "morva-committed-origin";
-
-// The origin of the document the main frame shows. Taken when a load commits, not from the view's
-// address, which already names the next page while a navigation is still on its way: the page
-// that asks is the one showing. WebKitGTK does not say which frame asks; a sub-frame can only ask
-// when the top document delegates the feature to it, so the top document's origin answers.
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  guarded("a committed load", [&] {
-    std::string origin = "null";
-    const char* uri = webkit_web_view_get_uri(view);
-    if (WebKitSecurityOrigin* security =
-            uri != nullptr ? webkit_security_origin_new_for_uri(uri) : nullptr) {
-      if (char* text = webkit_security_origin_to_string(security)) {
-        origin = text;
-        g_free(text);
-      }
-      webkit_security_origin_unref(security);
-    }
-    g_object_set_data_full(G_OBJECT(view), kOriginKey, g_strdup(origin.c_str()), g_free);
-  });
-}
-
+// WebKitGTK does not say which frame asks; a sub-frame can only ask when the top document
+// delegates the feature to it, so the top document's origin answers.
 std::string committed_origin(WebKitWebView* view) {
-  const auto* origin = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kOriginKey));
-  return origin != nullptr ? origin : "null";
+  const GtkPage* page = page_of(view);
+  return page != nullptr ? page->committed_origin() : "null";
 }
 
 PermissionKind kind_of(WebKitPermissionRequest* request) {
@@ -174,7 +153,6 @@ gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQue
 }  // namespace
 
 void answer_permissions(WebKitWebView* view) {
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), nullptr);
 }

@@ -40,6 +40,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   auto* page = static_cast<GtkPage*>(data);
   guarded("a committed load", [&] {
     const char* uri = webkit_web_view_get_uri(view);
+    page->note_commit(uri);
     if (page->hooks().on_load_committed && uri != nullptr) page->hooks().on_load_committed(uri);
   });
 }
