@@ -25,5 +25,21 @@ TEST(ContextMenu, KeepsEditingCopyingAndSpelling) {
 
 TEST(ContextMenu, KeepsItemsItDoesNotKnow) { EXPECT_TRUE(keeps_context_menu_item(kOther)); }
 
+TEST(ContextMenu, OffersOpeningInTheBrowserForTheLinksAClickHandsOver) {
+  const struct {
+    const char* link;
+    bool offered;
+  } cases[] = {
+      {"https://example.com/a?b=c", true}, {"http://127.0.0.1:8080/", true},
+      {"HTTPS://EXAMPLE.COM/", true},      {"mailto:ada@example.com", true},
+      {"tel:+442079460000", true},         {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},       {"morva://localhost/index.html", false},
+      {"data:text/html,hi", false},        {"ftp://example.com/", false},
+      {"/relative/path", false},           {"", false},
+      {"https://exa mple.com/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(offers_open_in_browser(c.link), c.offered) << c.link;
+}
+
 }  // namespace
 }  // namespace morva::webview

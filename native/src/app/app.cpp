@@ -13,12 +13,17 @@
 #include "serving/asset_server.hpp"
 #include "webview/context_menu.hpp"
 #include "webview/drag_events.hpp"
+#include "webview/notifications.hpp"
 #include "webview/reconnect.hpp"
 #include "webview/spelling.hpp"
 #include "webview/web_view_answers.hpp"
 
 namespace morva {
 namespace {
+
+// The link-opening service and its command that opens an address with the default handler.
+constexpr std::string_view kOpener = "opener";
+constexpr std::string_view kOpenUrlCommand = "open_url";
 
 const nlohmann::json& settings_entry(const AppSettings& settings, std::string_view name) {
   static const nlohmann::json kNone;
@@ -32,7 +37,10 @@ App::App(AppBuilder builder, AppManifest manifest, platform::Platform& platform)
     : manifest_(std::move(manifest)),
       platform_(platform),
       transport_script_(builder.transport_script()),
-      fatal_([](std::string_view message) { fatal(message); }) {
+      fatal_([](std::string_view message) { fatal(message); }),
+      notifications_(std::make_shared<webview::NotificationLedger>(
+          webview::NotificationStyle{.app_name = manifest_.identity.display_name,
+                                     .app_identifier = manifest_.settings.app_identifier})) {
   // The builder's services come first, in their order.
   // Nothing walks the registry yet, so these cannot be refused.
   for (auto& service : builder.take_services()) (void)services_.add(std::move(service));
@@ -111,6 +119,7 @@ std::expected<void, std::string> App::create_window(const WindowSettings& settin
   spec.icon = manifest_.default_window_icon;
   spec.spelling_languages = webview::spelling_languages(platform_.locale_names());
   spec.notification_origins = trusted_origins();
+  spec.notifications = notifications_;
   spec.hooks = page_hooks(settings, serving::window_origin(spec.start_url));
 
   auto page = platform_.create_window(spec);
@@ -194,6 +203,12 @@ void App::add_web_view_answers(platform::PageHooks& hooks, const std::string& la
   hooks.on_file_request = webview::file_chooser_for;
   hooks.on_script_dialog = webview::answer_script_dialog;
   hooks.keeps_context_menu_item = webview::keeps_context_menu_item;
+  hooks.offers_open_in_browser = [](const std::string& link) {
+    return webview::offers_open_in_browser(link);
+  };
+  hooks.on_open_in_browser = [this, label](const std::string& link) {
+    open_in_browser(label, link);
+  };
   hooks.on_drag = [this, label](const platform::DragMessage& message) {
     // The drag is answered now; the event reaches listeners in the next turn of the loop.
     auto record = webview::drag_record(message);
@@ -204,6 +219,35 @@ void App::add_web_view_answers(platform::PageHooks& hooks, const std::string& la
     return platform::DragAnswer{.taken = true, .copy = true};
   };
   hooks.on_process_ended = [this, label] { reload_after_process_end(label, label); };
+}
+
+void App::open_in_browser(const std::string& label, const std::string& link) {
+  if (!webview::offers_open_in_browser(link)) return;
+  // The opener's open_url, as a link click hands it over: the same scope check and launcher, run
+  // on a worker. The gate for page calls does not apply, since the user chose this in the app's
+  // own menu; the page's address only selects the grants whose scope applies. A deny entry for
+  // the command still refuses it, from wherever it comes.
+  const std::string command = "plugin:" + std::string(kOpener) + "|" + std::string(kOpenUrlCommand);
+  const auto page = find_page(label);
+  PageCall call;
+  call.command = std::string(kOpenUrlCommand);
+  call.arguments = nlohmann::json::object({{"url", link}});
+  call.window_label = label;
+  call.webview_label = label;
+  call.url = page ? page->url() : std::string();
+  call.reply = std::make_shared<ReplyChannel>([](Reply reply) {
+    // The refusal names the link, which may carry what its owner would not want in a log.
+    if (reply.kind == Reply::Kind::kError) log::error("a link chosen in the menu was not opened");
+  });
+  auto reply = call.reply;
+  const auto& permissions = *manifest_.permissions;
+  if (permissions.deny_table().contains(command)) return reply->fail("denied");
+  if (auto grants = permissions.lookup(command, label, label, classify_origin(call.url))) {
+    call.grants = std::move(*grants);
+  }
+  const auto handled =
+      services_.with_service(kOpener, [&](Service& service) { return service.handle(call); });
+  if (!handled || *handled == Handled::kNo) reply->fail("no service opens links");
 }
 
 void App::add_reconnect(platform::PageHooks& hooks, const std::string& label) {

@@ -15,6 +15,7 @@
 #include "calls/service_registry.hpp"
 #include "commands/command_router.hpp"
 #include "manifest/app_manifest.hpp"
+#include "platform/notifications.hpp"
 #include "platform/platform.hpp"
 
 namespace morva {
@@ -78,6 +79,8 @@ class App final : public platform::EventSink {
   platform::PageHooks page_hooks(const WindowSettings& settings, const std::string& origin);
   void add_web_view_answers(platform::PageHooks& hooks, const std::string& label);
   void add_reconnect(platform::PageHooks& hooks, const std::string& label);
+  // The user chose "Open Link in Browser" on a link of the page `label` shows.
+  void open_in_browser(const std::string& label, const std::string& link);
   void retry_hop(const std::string& label, unsigned generation);
   std::vector<std::string> trusted_origins() const;
   void offer(const AppEvent& event);
@@ -97,6 +100,8 @@ class App final : public platform::EventSink {
   mutable std::mutex pages_mutex_;
   std::map<std::string, ViewRecord> pages_;
   ResourceTable app_resources_;
+  // The pages' desktop notifications, one book for every window.
+  std::shared_ptr<platform::NotificationBook> notifications_;
   // Per window: the state of trying the hop to the chat page again (main thread only).
   struct Reconnect {
     bool left_start_page = false;

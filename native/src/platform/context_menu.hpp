@@ -4,7 +4,12 @@
 // Morva has a view on. The backend maps the engine's items onto these; whatever else the engine
 // offers arrives as kOther. Separators are the backend's to arrange and never reach the core.
 
+#include <string_view>
+
 namespace morva::platform {
+
+// The item Morva adds to a link's menu: the link opened by the desktop's default handler.
+inline constexpr std::string_view kOpenLinkInBrowserLabel = "Open Link in Browser";
 
 enum class ContextMenuItem {
   // On a link.

@@ -17,6 +17,7 @@
 #include "manifest/settings.hpp"
 #include "platform/context_menu.hpp"
 #include "platform/menu.hpp"
+#include "platform/notifications.hpp"
 #include "platform/web_view_requests.hpp"
 
 namespace morva::platform {
@@ -106,6 +107,10 @@ struct PageHooks {
   std::function<void(const std::string& url)> on_load_failed;
   // Whether the page's context menu keeps an item; none: the engine's menu as it is.
   std::function<bool(ContextMenuItem)> keeps_context_menu_item;
+  // Whether the context menu of a link (its absolute address) offers kOpenLinkInBrowserLabel,
+  // and what choosing it does; none: the item is never offered.
+  std::function<bool(const std::string& link)> offers_open_in_browser;
+  std::function<void(const std::string& link)> on_open_in_browser;
 };
 
 struct WindowSpec {
@@ -114,6 +119,9 @@ struct WindowSpec {
   std::vector<std::string> spelling_languages;
   // Origins whose pages may show desktop notifications from their first load, without asking.
   std::vector<std::string> notification_origins;
+  // The book of the pages' desktop notifications, shared by every window; none: pages'
+  // notifications show nothing.
+  std::shared_ptr<NotificationBook> notifications;
   std::string start_url;  // absolute
   std::string app_identifier;
   WindowIcon icon;

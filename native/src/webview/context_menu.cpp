@@ -1,5 +1,8 @@
 #include "webview/context_menu.hpp"
 
+#include "base/bytes.hpp"
+#include "base/url.hpp"
+
 namespace morva::webview {
 
 bool keeps_context_menu_item(platform::ContextMenuItem item) {
@@ -20,6 +23,15 @@ bool keeps_context_menu_item(platform::ContextMenuItem item) {
     default:
       return true;
   }
+}
+
+bool offers_open_in_browser(std::string_view link) {
+  const auto url = Url::parse(link);
+  if (!url) return false;
+  for (const std::string_view scheme : {"http", "https", "mailto", "tel"}) {
+    if (equals_ascii_ci(url->scheme, scheme)) return true;
+  }
+  return false;
 }
 
 }  // namespace morva::webview

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "platform/context_menu.hpp"
 
 namespace morva::webview {
@@ -10,5 +12,9 @@ namespace morva::webview {
 // place, which would load it in the app's own window where a click on it hands it to the
 // desktop. Items Morva does not know are kept.
 bool keeps_context_menu_item(platform::ContextMenuItem item);
+
+// Whether a link's menu offers to open it in the browser: for web, mail and telephone links,
+// the ones a click hands to the desktop too. `link` is the engine's absolute address.
+bool offers_open_in_browser(std::string_view link);
 
 }  // namespace morva::webview

@@ -1,9 +1,11 @@
 // The web view's context menu: the engine builds it, the hooks say which of its items stay, and
-// the separators are rearranged so that no group is left empty.
+// the separators are rearranged so that no group is left empty. A link's menu may get Morva's own
+// "Open Link in Browser" on top, whose choice goes back to the hooks.
 
 #include "platform/gtk/context_menu.hpp"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "base/guard.hpp"
@@ -82,14 +84,55 @@ void filter(WebKitContextMenu* menu, const std::function<bool(ContextMenuItem)>&
     webkit_context_menu_remove(menu, WEBKIT_CONTEXT_MENU_ITEM(last->data));
 }
 
+// What choosing the item needs: the view (which may have gone by then) and the link.
+struct OpenInBrowser {
+  GWeakRef view;
+  std::string link;
+};
+
+void on_open_in_browser(GSimpleAction*, GVariant*, gpointer data) {
+  auto* choice = static_cast<OpenInBrowser*>(data);
+  guarded("opening a link in the browser", [&] {
+    auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&choice->view));
+    if (view == nullptr) return;
+    if (GtkPage* page = page_of(view); page != nullptr && page->hooks().on_open_in_browser)
+      page->hooks().on_open_in_browser(choice->link);
+    g_object_unref(view);
+  });
+}
+
+void add_open_in_browser(WebKitWebView* view, WebKitContextMenu* menu, const std::string& link) {
+  auto* choice = new OpenInBrowser{{}, link};
+  g_weak_ref_init(&choice->view, view);
+  GSimpleAction* action = g_simple_action_new("open-link-in-browser", nullptr);
+  g_signal_connect_data(
+      action, "activate", G_CALLBACK(on_open_in_browser), choice,
+      [](gpointer c, GClosure*) {
+        auto* done = static_cast<OpenInBrowser*>(c);
+        g_weak_ref_clear(&done->view);
+        delete done;
+      },
+      GConnectFlags{});
+  const std::string label(kOpenLinkInBrowserLabel);
+  webkit_context_menu_insert(
+      menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action), label.c_str(), nullptr), 0);
+  g_object_unref(action);
+  if (webkit_context_menu_get_n_items(menu) > 1)
+    webkit_context_menu_insert(menu, webkit_context_menu_item_new_separator(), 1);
+}
+
 }  // namespace
 
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*,
+gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit,
                          gpointer data) {
   auto* page = static_cast<GtkPage*>(data);
   guarded("a context menu", [&] {
-    const auto& keeps = page->hooks().keeps_context_menu_item;
-    if (keeps) filter(menu, keeps);
+    const auto& hooks = page->hooks();
+    if (hooks.keeps_context_menu_item) filter(menu, hooks.keeps_context_menu_item);
+    if (!hooks.offers_open_in_browser || !webkit_hit_test_result_context_is_link(hit)) return;
+    const char* link = webkit_hit_test_result_get_link_uri(hit);
+    if (link != nullptr && hooks.offers_open_in_browser(link))
+      add_open_in_browser(view, menu, link);
   });
   // The engine shows what is left; with nothing left, nothing is shown.
   return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;

@@ -17,6 +17,7 @@
 #include "platform/gtk/gtk_page.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/menu_bar.hpp"
+#include "platform/gtk/notifications.hpp"
 #include "platform/gtk/scheme_requests.hpp"
 #include "platform/gtk/web_view.hpp"
 #include "platform/gtk/window.hpp"
@@ -55,6 +56,7 @@ class GtkPlatform final : public Platform {
 
     char* argv0 = const_cast<char*>("morva");
     const int loop_status = g_application_run(G_APPLICATION(app_), 1, &argv0);
+    withdraw_notifications();
     for (const guint source : signal_sources_) g_source_remove(source);
     signal_sources_.clear();
     sink.on_exit();
@@ -69,6 +71,7 @@ class GtkPlatform final : public Platform {
       register_schemes(context, &routing_);
       set_spelling(context, spec.spelling_languages);
       allow_notifications(context, spec.notification_origins);
+      use_notification_book(spec.notifications);
     }
     const WindowSettings& s = *spec.settings;
     apply_theme(s.theme);

@@ -5,6 +5,7 @@
 #include "platform/gtk/drop_target.hpp"
 #include "platform/gtk/file_chooser.hpp"
 #include "platform/gtk/navigation_policy.hpp"
+#include "platform/gtk/notifications.hpp"
 #include "platform/gtk/permission_requests.hpp"
 #include "platform/gtk/process_end.hpp"
 #include "platform/gtk/script_dialogs.hpp"
@@ -100,6 +101,7 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
   // the window keeps its own.
   answer_navigation(view);
   answer_permissions(view);
+  show_notifications(view);
   answer_file_requests(view);
   answer_script_dialogs(view);
   take_drags(view);

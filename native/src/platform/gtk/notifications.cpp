@@ -1,0 +1,269 @@
+// Desktop notifications: a page's notification is shown through the desktop's notification
+// service (org.freedesktop.Notifications on the session bus, which every Linux desktop runs or
+// forwards), a click on it brings the window to the front and reaches the page, and closing it on
+// either side closes it on the other. The core's book decides what is shown and which desktop
+// notification stands for which of the page's; this file only carries the messages.
+
+#include "platform/gtk/notifications.hpp"
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <string>
+
+#include "base/guard.hpp"
+#include "platform/gtk/gtk_page.hpp"
+
+namespace morva::platform::gtk {
+namespace {
+
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+// The action a service reports when the notification itself is clicked.
+constexpr const char* kDefaultAction = "default";
+
+// A page's notification the desktop may still report on: the engine's object, which delivers
+// clicks and closes to the page, and the view that showed it, whose window a click presents.
+struct Live {
+  WebKitNotification* notification;
+  gulong closed_handler;
+  GWeakRef view;
+};
+
+struct Notifier {
+  std::shared_ptr<NotificationBook> book;
+  std::map<std::uint64_t, Live*> live;
+  GDBusConnection* bus = nullptr;  // the application's own connection, once asked for
+  bool subscribed = false;
+  bool reported_missing = false;
+};
+
+Notifier& notifier() {
+  static Notifier* instance = new Notifier;
+  return *instance;
+}
+
+// One line for the run: without a service there is nothing to show notifications on, and the
+// pages carry on as if they had been shown.
+void report_missing(const char* why) {
+  auto& n = notifier();
+  if (n.reported_missing) return;
+  n.reported_missing = true;
+  g_message("desktop notifications are not shown: %s", why);
+}
+
+void forget(std::uint64_t page_id) {
+  auto& n = notifier();
+  const auto it = n.live.find(page_id);
+  if (it == n.live.end()) return;
+  Live* live = it->second;
+  n.live.erase(it);
+  g_signal_handler_disconnect(live->notification, live->closed_handler);
+  g_object_unref(live->notification);
+  g_weak_ref_clear(&live->view);
+  delete live;
+}
+
+void withdraw(std::uint32_t desktop_id) {
+  auto& n = notifier();
+  if (n.bus == nullptr) return;
+  g_dbus_connection_call(n.bus, kService, kPath, kInterface, "CloseNotification",
+                         g_variant_new("(u)", desktop_id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+                         nullptr, nullptr, nullptr);
+}
+
+void on_service_signal(GDBusConnection*, const char*, const char*, const char*, const char* signal,
+                       GVariant* parameters, gpointer) {
+  guarded("a desktop notification's signal", [&] {
+    auto& n = notifier();
+    if (g_strcmp0(signal, "ActionInvoked") == 0 &&
+        g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+      guint32 desktop_id = 0;
+      const char* action = nullptr;
+      g_variant_get(parameters, "(u&s)", &desktop_id, &action);
+      if (g_strcmp0(action, kDefaultAction) != 0) return;
+      const auto page_id = n.book->clicked(desktop_id);
+      const auto it = page_id ? n.live.find(*page_id) : n.live.end();
+      if (it == n.live.end()) return;
+      if (auto* view = static_cast<GtkWidget*>(g_weak_ref_get(&it->second->view))) {
+        if (GtkRoot* root = gtk_widget_get_root(view); root != nullptr && GTK_IS_WINDOW(root))
+          gtk_window_present(GTK_WINDOW(root));
+        g_object_unref(view);
+      }
+      webkit_notification_clicked(it->second->notification);
+    } else if (g_strcmp0(signal, "NotificationClosed") == 0 &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+      guint32 desktop_id = 0;
+      guint32 reason = 0;
+      g_variant_get(parameters, "(uu)", &desktop_id, &reason);
+      const auto page_id = n.book->closed_by_desktop(desktop_id);
+      const auto it = page_id ? n.live.find(*page_id) : n.live.end();
+      if (it == n.live.end()) return;
+      // Closed on the desktop: the page hears of it, and its own close is not sent back.
+      WebKitNotification* notification =
+          WEBKIT_NOTIFICATION(g_object_ref(it->second->notification));
+      forget(*page_id);
+      webkit_notification_close(notification);
+      g_object_unref(notification);
+    }
+  });
+}
+
+// The session bus the application registered on; nullptr without one.
+GDBusConnection* session_bus() {
+  auto& n = notifier();
+  if (n.bus != nullptr) return n.bus;
+  GApplication* app = g_application_get_default();
+  GDBusConnection* bus = app != nullptr ? g_application_get_dbus_connection(app) : nullptr;
+  if (bus == nullptr) return nullptr;
+  n.bus = G_DBUS_CONNECTION(g_object_ref(bus));
+  if (!n.subscribed) {
+    n.subscribed = true;
+    g_dbus_connection_signal_subscribe(n.bus, kService, kInterface, nullptr, kPath, nullptr,
+                                       G_DBUS_SIGNAL_FLAGS_NONE, on_service_signal, nullptr,
+                                       nullptr);
+  }
+  return n.bus;
+}
+
+// What a call in flight carries: the page notification and, once the service's capabilities are
+// known, what to show for it.
+struct Pending {
+  std::uint64_t page_id;
+  DesktopNotification content;
+};
+
+void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  guarded("a desktop notification shown", [&] {
+    auto& n = notifier();
+    if (reply == nullptr) {
+      report_missing(error->message);
+      n.book->failed(pending->page_id);
+      forget(pending->page_id);
+      return;
+    }
+    guint32 desktop_id = 0;
+    g_variant_get(reply, "(u)", &desktop_id);
+    if (auto unwanted = n.book->shown(pending->page_id, desktop_id)) {
+      withdraw(*unwanted);
+      forget(pending->page_id);
+    }
+  });
+  if (reply != nullptr) g_variant_unref(reply);
+  g_clear_error(&error);
+  delete pending;
+}
+
+void notify(GDBusConnection* bus, Pending* pending, bool body_markup) {
+  const DesktopNotification& c = pending->content;
+  GVariantBuilder actions;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  g_variant_builder_add(&actions, "s", kDefaultAction);
+  g_variant_builder_add(&actions, "s", "Open");
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                        g_variant_new_string(c.desktop_entry.c_str()));
+  const std::string& body = body_markup ? c.body_markup : c.body;
+  g_dbus_connection_call(
+      bus, kService, kPath, kInterface, "Notify",
+      g_variant_new("(susssasa{sv}i)", c.app_name.c_str(), c.replaces, c.app_icon.c_str(),
+                    c.summary.c_str(), body.c_str(), &actions, &hints, -1),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_notified, pending);
+}
+
+// The service's capabilities are asked for every notification, so that a service started or
+// replaced while Morva runs is met as it is.
+void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  bool sent = false;
+  guarded("a desktop notification service's answer", [&] {
+    if (reply == nullptr) {
+      report_missing(error->message);
+      notifier().book->failed(pending->page_id);
+      forget(pending->page_id);
+      return;
+    }
+    bool markup = false;
+    GVariantIter* iter = nullptr;
+    g_variant_get(reply, "(as)", &iter);
+    const char* capability = nullptr;
+    while (g_variant_iter_next(iter, "&s", &capability))
+      markup = markup || g_strcmp0(capability, "body-markup") == 0;
+    g_variant_iter_free(iter);
+    notify(G_DBUS_CONNECTION(source), pending, markup);
+    sent = true;
+  });
+  if (reply != nullptr) g_variant_unref(reply);
+  g_clear_error(&error);
+  if (!sent) delete pending;
+}
+
+void on_page_closed(WebKitNotification* notification, gpointer) {
+  guarded("a page closing its notification", [&] {
+    const std::uint64_t page_id = webkit_notification_get_id(notification);
+    if (auto desktop_id = notifier().book->closed_by_page(page_id)) withdraw(*desktop_id);
+    forget(page_id);
+  });
+}
+
+gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer) {
+  guarded("a page's notification", [&] {
+    auto& n = notifier();
+    if (!n.book) return;
+    const GtkPage* page = page_of(view);
+    const char* title = webkit_notification_get_title(notification);
+    const char* body = webkit_notification_get_body(notification);
+    const char* tag = webkit_notification_get_tag(notification);
+    const PageNotification shown{
+        .id = webkit_notification_get_id(notification),
+        .title = title != nullptr ? title : "",
+        .body = body != nullptr ? body : "",
+        .tag = tag != nullptr ? tag : "",
+        .origin = page != nullptr ? page->committed_origin() : "null",
+    };
+    GDBusConnection* bus = session_bus();
+    if (bus == nullptr) {
+      report_missing("there is no session bus");
+      return;
+    }
+    auto show = n.book->show(shown);
+    for (const std::uint64_t done : show.dropped) forget(done);
+    forget(shown.id);
+    auto* live = new Live{WEBKIT_NOTIFICATION(g_object_ref(notification)), 0, {}};
+    g_weak_ref_init(&live->view, view);
+    live->closed_handler =
+        g_signal_connect(notification, "closed", G_CALLBACK(on_page_closed), nullptr);
+    n.live[shown.id] = live;
+    g_dbus_connection_call(bus, kService, kPath, kInterface, "GetCapabilities", nullptr,
+                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                           on_capabilities, new Pending{shown.id, std::move(show.content)});
+  });
+  // Handled here in every case: the engine's own handling would show it a second time.
+  return TRUE;
+}
+
+}  // namespace
+
+void use_notification_book(std::shared_ptr<NotificationBook> book) {
+  if (!notifier().book) notifier().book = std::move(book);
+}
+
+void show_notifications(WebKitWebView* view) {
+  g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), nullptr);
+}
+
+void withdraw_notifications() {
+  auto& n = notifier();
+  if (!n.book || n.bus == nullptr) return;
+  for (const std::uint32_t desktop_id : n.book->showing()) withdraw(desktop_id);
+  g_dbus_connection_flush_sync(n.bus, nullptr, nullptr);
+}
+
+}  // namespace morva::platform::gtk

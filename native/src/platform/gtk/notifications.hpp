@@ -1,0 +1,22 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <memory>
+
+#include "platform/notifications.hpp"
+
+namespace morva::platform::gtk {
+
+// The book every view's notifications are kept in; the first one given stays.
+void use_notification_book(std::shared_ptr<NotificationBook> book);
+
+// Shows the view's notifications on the desktop (without a book: nothing is shown, and the page
+// never knows).
+void show_notifications(WebKitWebView* view);
+
+// Takes the notifications still on show off the desktop: once the app has gone, a click on them
+// could reach nothing.
+void withdraw_notifications();
+
+}  // namespace morva::platform::gtk
