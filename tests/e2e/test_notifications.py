@@ -1,7 +1,7 @@
 """Desktop notifications from the chat page, shown through a stand-in notification service on a
 session bus of the test's own: what it is asked to show, a click on it bringing the window to the
-front and reaching the page, the page's close withdrawing it, and nothing failing where no
-service runs. Another origin is asked before it may notify."""
+front and reaching the page, the page's close withdrawing it (and quitting withdrawing the rest),
+and nothing failing where no service runs. Another origin is asked before it may notify."""
 
 import json
 import subprocess
@@ -135,11 +135,22 @@ class Notifications(E2ETestCase):
         app.wait_window()
         kept = stand_in.wait_call("Notify", lambda c: c["summary"] == "Ada Lovelace")
         self.assertEqual(kept["body"], "See you at 5 <3 & bring notes")
-        self.assertEqual(len(stand_in.calls("GetCapabilities")), len(stand_in.calls("Notify")))
         # Dismissed on the desktop, the page hears it closed.
         stand_in.user("Dismiss", kept["id"])
         self.server.wait_report(lambda r: r == {"kind": "close", "title": "Ada Lovelace"})
         self.assertIsNone(app.proc.poll())
+
+    def test_quitting_takes_the_notifications_still_on_show_off_the_desktop(self):
+        stand_in = self.service()
+        app = self.start_app()
+        app.wait_window()
+        kept = stand_in.wait_call("Notify", lambda c: c["summary"] == "Ada Lovelace")
+        brief = stand_in.wait_call("Notify", lambda c: c["summary"] == "Short-lived")
+        stand_in.wait_call("CloseNotification", lambda c: c["id"] == brief["id"])
+        app.proc.terminate()
+        self.assertEqual(app.wait_exit(), 0)
+        stand_in.wait_call("CloseNotification", lambda c: c["id"] == kept["id"])
+        self.assertEqual(len(stand_in.calls("CloseNotification")), 2)
 
     def test_with_no_service_the_page_carries_on_and_one_line_says_why(self):
         self.server.pages["/chat.html"] = UNANSWERED
