@@ -153,20 +153,31 @@ class Notifications(E2ETestCase):
         self.assertEqual(len(stand_in.calls("CloseNotification")), 2)
 
     def test_with_no_service_the_page_carries_on_and_one_line_says_why(self):
-        self.server.pages["/chat.html"] = UNANSWERED
-        app = self.start_app()
-        app.wait_window()
-        ready = self.server.wait_report(lambda r: r.get("kind") == "ready")
-        self.assertEqual(ready, {"kind": "ready", "made": ["one", "two", "three"],
-                                 "permission": "granted"})
-        # The bus has been asked three times by now; give the answers a moment.
-        wait_for(lambda: "notifications are not shown" in app.stderr(), timeout=20,
-                 what="the line saying why")
-        time.sleep(1.0)
-        lines = [l for l in app.stderr().splitlines() if "notification" in l.lower()]
-        self.assertEqual(len(lines), 1, lines)
-        self.assertIsNone(app.proc.poll())
-        self.assertEqual(other_windows(app), [])
+        check_unanswered(self)
+
+
+def check_unanswered(test):
+    test.server.pages["/chat.html"] = UNANSWERED
+    app = test.start_app()
+    app.wait_window()
+    ready = test.server.wait_report(lambda r: r.get("kind") == "ready")
+    test.assertEqual(ready, {"kind": "ready", "made": ["one", "two", "three"],
+                             "permission": "granted"})
+    # Three notifications have been asked for by now; give the answers a moment.
+    wait_for(lambda: "notifications are not shown" in app.stderr(), timeout=20,
+             what="the line saying why")
+    time.sleep(1.0)
+    lines = [l for l in app.stderr().splitlines() if "notification" in l.lower()]
+    test.assertEqual(len(lines), 1, lines)
+    test.assertIsNone(app.proc.poll())
+    test.assertEqual(other_windows(app), [])
+
+
+class NoSessionBus(E2ETestCase):
+    """A session without a bus at all: nothing to show notifications on."""
+
+    def test_the_page_carries_on_and_one_line_says_why(self):
+        check_unanswered(self)
 
 
 class AnotherOrigin(E2ETestCase):
