@@ -35,6 +35,7 @@ XML = """<node>
     </method>
     <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
     <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <signal name="ActivationToken"><arg type="u"/><arg type="s"/></signal>
   </interface>
   <interface name="app.morva.test.User">
     <method name="Invoke"><arg type="u" name="id" direction="in"/>
@@ -96,6 +97,9 @@ class Service:
         if method == "Invoke":
             nid, action = args
             self.record({"call": method, "id": nid, "action": action})
+            # As the protocol has it, the leave to take the focus comes first (on X11 a
+            # startup id whose time GTK reads).
+            self.emit("ActivationToken", GLib.Variant("(us)", (nid, "morva-test_TIME0")))
             self.emit("ActionInvoked", GLib.Variant("(us)", (nid, action)))
             # As desktops do, a notification goes once it has been clicked.
             self.close(nid, DISMISSED)

@@ -35,6 +35,9 @@ struct Notifier {
   std::shared_ptr<NotificationBook> book;
   std::map<std::uint64_t, Live*> live;
   GDBusConnection* bus = nullptr;  // the application's own connection, once asked for
+  // The desktop's leave to take the focus, which it sends just before reporting a click, by
+  // desktop id: without it a desktop may only mark the window as wanting attention.
+  std::map<std::uint32_t, std::string> activation_tokens;
   bool subscribed = false;
   bool reported_missing = false;
 };
@@ -77,18 +80,27 @@ void on_service_signal(GDBusConnection*, const char*, const char*, const char*, 
                        GVariant* parameters, gpointer) {
   guarded("a desktop notification's signal", [&] {
     auto& n = notifier();
-    if (g_strcmp0(signal, "ActionInvoked") == 0 &&
+    if (g_strcmp0(signal, "ActivationToken") == 0 &&
         g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+      guint32 desktop_id = 0;
+      const char* token = nullptr;
+      g_variant_get(parameters, "(u&s)", &desktop_id, &token);
+      if (n.book->clicked(desktop_id)) n.activation_tokens[desktop_id] = token;
+    } else if (g_strcmp0(signal, "ActionInvoked") == 0 &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
       guint32 desktop_id = 0;
       const char* action = nullptr;
       g_variant_get(parameters, "(u&s)", &desktop_id, &action);
+      const auto token = n.activation_tokens.extract(desktop_id);
       if (g_strcmp0(action, kDefaultAction) != 0) return;
       const auto page_id = n.book->clicked(desktop_id);
       const auto it = page_id ? n.live.find(*page_id) : n.live.end();
       if (it == n.live.end()) return;
       if (auto* view = static_cast<GtkWidget*>(g_weak_ref_get(&it->second->view))) {
-        if (GtkRoot* root = gtk_widget_get_root(view); root != nullptr && GTK_IS_WINDOW(root))
+        if (GtkRoot* root = gtk_widget_get_root(view); root != nullptr && GTK_IS_WINDOW(root)) {
+          if (!token.empty()) gtk_window_set_startup_id(GTK_WINDOW(root), token.mapped().c_str());
           gtk_window_present(GTK_WINDOW(root));
+        }
         g_object_unref(view);
       }
       webkit_notification_clicked(it->second->notification);
@@ -97,6 +109,7 @@ void on_service_signal(GDBusConnection*, const char*, const char*, const char*, 
       guint32 desktop_id = 0;
       guint32 reason = 0;
       g_variant_get(parameters, "(uu)", &desktop_id, &reason);
+      n.activation_tokens.erase(desktop_id);
       const auto page_id = n.book->closed_by_desktop(desktop_id);
       const auto it = page_id ? n.live.find(*page_id) : n.live.end();
       if (it == n.live.end()) return;
