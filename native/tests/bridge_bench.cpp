@@ -63,6 +63,12 @@ platform::SchemeRequest greet_request() {
           Bytes(body.begin(), body.end())};
 }
 
+std::string greet_message() {
+  return R"({"cmd":"greet","callback":3362453051,"error":1128390617,"options":{"customProtocolIpcBlocked":true},)"
+         R"("payload":{"name":"Ada"},"__MORVA_INVOKE_KEY__":")" +
+         std::string(kKey) + R"("})";
+}
+
 void BM_SchemeCall(benchmark::State& state) {
   Host host;
   const auto request = greet_request();
@@ -77,14 +83,27 @@ BENCHMARK(BM_SchemeCall);
 
 void BM_MessageCall(benchmark::State& state) {
   Host host;
-  const std::string text =
-      R"({"cmd":"greet","callback":3362453051,"error":1128390617,"options":{"customProtocolIpcBlocked":true},)"
-      R"("payload":{"name":"Ada"},"__MORVA_INVOKE_KEY__":")" +
-      std::string(kKey) + R"("})";
+  const std::string text = greet_message();
   for (auto _ : state) host.bridge.handle_message("main", text);
   if (host.page->evaluated != state.iterations()) state.SkipWithError("a call went unanswered");
 }
 BENCHMARK(BM_MessageCall);
+
+// Reading alone, without the key check, routing or reply.
+void BM_ReadSchemeCall(benchmark::State& state) {
+  const auto request = greet_request();
+  for (auto _ : state) {
+    auto copy = request;
+    benchmark::DoNotOptimize(read_scheme_call(std::move(copy)));
+  }
+}
+BENCHMARK(BM_ReadSchemeCall);
+
+void BM_ReadMessageCall(benchmark::State& state) {
+  const std::string text = greet_message();
+  for (auto _ : state) benchmark::DoNotOptimize(read_message_call(text));
+}
+BENCHMARK(BM_ReadMessageCall);
 
 // The long-reply encoding alone: a 64 KiB object through JSON.parse.
 void BM_LongMessageReply(benchmark::State& state) {

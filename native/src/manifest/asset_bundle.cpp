@@ -50,8 +50,10 @@ std::optional<Layout> try_layout(const std::vector<std::string_view>& keys, std:
   }
   std::vector<std::size_t> order(buckets);
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return members[a].size() > members[b].size();
+  // Fullest first, ties in bucket order: the generator and the program must agree on it.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (members[a].size() != members[b].size()) return members[a].size() > members[b].size();
+    return a < b;
   });
 
   Layout layout{seed, std::vector<std::uint32_t>(buckets, 0), std::vector<std::size_t>(n, n)};
