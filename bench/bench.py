@@ -404,7 +404,8 @@ def summarise_bridge(calls):
         seq = calls[path]["seq"]
         out[path] = {"median_ms": statistics.median(seq["batches"]),
                      "p99_ms": percentile(seq["times"], 0.99),
-                     "per_s": PLAN["concurrent"] / (calls[path]["conc"] / 1000.0)}
+                     "per_s": PLAN["concurrent"] / (calls[path]["conc"]["ms"] / 1000.0),
+                     "issue_us": calls[path]["conc"]["issued"] * 1000.0 / PLAN["concurrent"]}
     return out
 
 
@@ -430,19 +431,23 @@ METRICS = [
      lambda r: r.get("bridge", {}).get("scheme", {}).get("p99_ms"), 1),
     ("scheme path: 1000 concurrent calls", "calls/s",
      lambda r: r.get("bridge", {}).get("scheme", {}).get("per_s"), 1),
+    ("scheme path: page scripts handing one call over", "µs",
+     lambda r: r.get("bridge", {}).get("scheme", {}).get("issue_us"), 1),
     ("message path: sequential call, median of 20-call means", "ms",
      lambda r: r.get("bridge", {}).get("message", {}).get("median_ms"), 1),
     ("message path: sequential call, p99 (1 ms clock)", "ms",
      lambda r: r.get("bridge", {}).get("message", {}).get("p99_ms"), 1),
     ("message path: 1000 concurrent calls", "calls/s",
      lambda r: r.get("bridge", {}).get("message", {}).get("per_s"), 1),
+    ("message path: page scripts handing one call over", "µs",
+     lambda r: r.get("bridge", {}).get("message", {}).get("issue_us"), 1),
 ]
 
 
 def fmt(value, unit):
     if value is None:
         return "n/a"
-    if unit == "calls/s":
+    if unit in ("calls/s", "µs"):
         return f"{value:.0f}"
     if unit == "ms" and value < 20:
         return f"{value:.2f}"
