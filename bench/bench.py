@@ -423,6 +423,7 @@ def stats(values):
 METRICS = [
     ("start to loading screen painted", "ms", lambda r: r.get("paint_s"), 1000),
     ("start to chat page load event", "ms", lambda r: r.get("load_s"), 1000),
+    ("start to chat page painted", "ms", lambda r: r.get("chat_paint_s"), 1000),
     ("PSS, chat page loaded (+2 s)", "MiB", lambda r: r.get("pss_load_kib"), 1 / 1024),
     ("PSS, after 10 000 bridge calls (+2 s)", "MiB", lambda r: r.get("pss_calls_kib"), 1 / 1024),
     ("scheme path: sequential call, median of 20-call means", "ms",
@@ -487,6 +488,8 @@ def main():
     parser.add_argument("--no-chromium", action="store_true")
     parser.add_argument("--no-bridge", action="store_true", help="start-up and memory only")
     parser.add_argument("--only", help="comma-separated labels to run (morva, reference, …)")
+    parser.add_argument("--no-bridge-for", default="",
+                        help="comma-separated labels measured for start-up and memory only")
     parser.add_argument("--subject", action="append", default=[],
                         help="another program: LABEL=BINARY[,NAME=VALUE…] (binary in the build's "
                              "bin/ unless a path; NAME=VALUE are environment variables)")
@@ -511,6 +514,9 @@ def main():
     if args.only:
         keep = args.only.split(",")
         subjects = [s for s in subjects if s.label in keep]
+    for s in subjects:
+        if s.label in args.no_bridge_for.split(","):
+            s.bridge = False
     for s in subjects:
         if not Path(s.argv[0]).exists():
             sys.exit(f"{s.argv[0]} is missing: cmake --build --preset release")
