@@ -79,8 +79,7 @@ TEST(Process, ANamedProgramThatFailsIsReportedWithItsCommandLine) {
   EXPECT_TRUE(ok) << ok.error();
   auto failed = process::run_and_wait({"false", "https://x/?a=\"b\""});
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(),
-            R"(Launcher "false" "https://x/?a=\"b\"" failed with exit status: 1)");
+  EXPECT_EQ(failed.error(), R"(Launcher "false" "https://x/?a=\"b\"" failed with exit status: 1)");
   auto missing = process::run_and_wait({"morva-no-such-program", "x"});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
@@ -93,10 +92,11 @@ TEST(Process, ADetachedProgramRunsWithTheArgumentsAsGivenAndIsNoChildOfOurs) {
   // Shell syntax in an argument stays text: the shell here is the program itself, never a layer
   // between us and it, and it sees the arguments exactly.
   const std::string tricky = "a b; touch " + (dir.path() / "pwned").string() + " $(id) `x`";
-  auto started = process::start_detached(
-      {"/bin/sh", "-c", "printf '%s\\n' \"$@\" > \"$0\"; ls -l /proc/self/fd/0 >> \"$0\"; "
-                        "ps -o sid= -p $$ >> \"$0\"; touch \"$0.done\"",
-       out.string(), tricky, "--x"});
+  auto started =
+      process::start_detached({"/bin/sh", "-c",
+                               "printf '%s\\n' \"$@\" > \"$0\"; ls -l /proc/self/fd/0 >> \"$0\"; "
+                               "ps -o sid= -p $$ >> \"$0\"; touch \"$0.done\"",
+                               out.string(), tricky, "--x"});
   ASSERT_TRUE(started) << started.error();
   // Returned as soon as the program started: the intermediate process has been reaped, and
   // the program itself is not our child.
@@ -114,6 +114,29 @@ TEST(Process, ADetachedProgramRunsWithTheArgumentsAsGivenAndIsNoChildOfOurs) {
   // A session of its own.
   EXPECT_NE(std::stol(line), static_cast<long>(getsid(0)));
   EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
+}
+
+TEST(Process, VariablesMorvaSetForItselfStayOutOfTheProgramsItStarts) {
+  TempDir dir;
+  const fs::path out = dir.path() / "env";
+  setenv("MORVA_TEST_OWN", "own", 1);
+  setenv("MORVA_TEST_OWN_NOT", "user's", 1);  // the same start, another name: it stays
+  process::keep_from_programs("MORVA_TEST_OWN");
+  const std::string script =
+      "printf '%s|%s\\n' \"${MORVA_TEST_OWN-unset}\" \"$MORVA_TEST_OWN_NOT\" >> \"$0\"";
+  auto waited = process::run_and_wait({"/bin/sh", "-c", script, out.string()});
+  ASSERT_TRUE(waited) << waited.error();
+  auto started =
+      process::start_detached({"/bin/sh", "-c", script + "; touch \"$0.done\"", out.string()});
+  ASSERT_TRUE(started) << started.error();
+  ASSERT_TRUE(wait_for_file(out.string() + ".done"));
+  std::ifstream in(out);
+  std::string line;
+  for (const char* how : {"run_and_wait", "start_detached"}) {
+    std::getline(in, line);
+    EXPECT_EQ(line, "unset|user's") << how;
+  }
+  EXPECT_STREQ(getenv("MORVA_TEST_OWN"), "own");  // Morva itself keeps it
 }
 
 }  // namespace

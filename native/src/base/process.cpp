@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <system_error>
+
+extern char** environ;
 
 namespace morva::process {
 namespace {
@@ -19,6 +22,26 @@ struct Argv {
   std::vector<char*> pointers;
   explicit Argv(const std::vector<std::string>& argv) : owned(argv) {
     for (auto& a : owned) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+  }
+};
+
+std::mutex own_variables_mutex;
+std::vector<std::string> own_variables;  // "NAME=" of each variable kept from programs
+
+// The environment a started program gets: ours without the variables Morva set for itself. Built
+// before fork, like the argument list.
+struct Envp {
+  std::vector<char*> pointers;
+  Envp() {
+    std::lock_guard lock(own_variables_mutex);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      bool own = false;
+      for (const auto& prefix : own_variables) {
+        own = own || std::strncmp(*entry, prefix.c_str(), prefix.size()) == 0;
+      }
+      if (!own) pointers.push_back(*entry);
+    }
     pointers.push_back(nullptr);
   }
 };
@@ -118,6 +141,7 @@ std::expected<void, std::string> start_detached(const std::vector<std::string>& 
   if (argv.empty()) return std::unexpected(os_error_text(EINVAL));
   if (has_nul(argv)) return std::unexpected(std::string(kNulByteText));
   Argv args(argv);
+  Envp env;
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
 
@@ -143,7 +167,7 @@ std::expected<void, std::string> start_detached(const std::vector<std::string>& 
         write_errno(pipe_fds[1], error);
         _exit(127);
       }
-      execv(args.pointers[0], args.pointers.data());
+      execve(args.pointers[0], args.pointers.data(), env.pointers.data());
       write_errno(pipe_fds[1], errno);
       _exit(127);
     }
@@ -166,6 +190,7 @@ std::expected<void, std::string> run_and_wait(const std::vector<std::string>& ar
   Argv args(argv);
   const std::string program = program_path(argv.front());
   if (program.find('/') == std::string::npos) return std::unexpected(os_error_text(ENOENT));
+  Envp env;
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
 
@@ -182,8 +207,8 @@ std::expected<void, std::string> run_and_wait(const std::vector<std::string>& ar
       write_errno(pipe_fds[1], error);
       _exit(127);
     }
-    // execv, not execvp: a file that is no program fails here instead of being run by a shell.
-    execv(program.c_str(), args.pointers.data());
+    // execve, not execvp: a file that is no program fails here instead of being run by a shell.
+    execve(program.c_str(), args.pointers.data(), env.pointers.data());
     write_errno(pipe_fds[1], errno);
     _exit(127);
   }
@@ -197,6 +222,11 @@ std::expected<void, std::string> run_and_wait(const std::vector<std::string>& ar
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   return std::unexpected("Launcher " + quoted_command_line(argv) + " failed with " +
                          status_text(status));
+}
+
+void keep_from_programs(const std::string& name) {
+  std::lock_guard lock(own_variables_mutex);
+  own_variables.push_back(name + "=");
 }
 
 }  // namespace morva::process

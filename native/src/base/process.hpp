@@ -25,4 +25,8 @@ std::expected<void, std::string> start_detached(const std::vector<std::string>& 
 // A non-zero exit fails with "Launcher \"prog\" \"arg\" ... failed with exit status: N".
 std::expected<void, std::string> run_and_wait(const std::vector<std::string>& argv);
 
+// Keeps an environment variable that Morva set for itself (how GTK draws its own window, say)
+// out of every program started from now on: those programs are the user's, not Morva's.
+void keep_from_programs(const std::string& name);
+
 }  // namespace morva::process

@@ -13,6 +13,7 @@
 
 #include "base/guard.hpp"
 #include "base/names.hpp"
+#include "base/process.hpp"
 #include "platform/gtk/appearance.hpp"
 #include "platform/gtk/gtk_page.hpp"
 #include "platform/gtk/main_loop.hpp"
@@ -22,6 +23,7 @@
 #include "platform/gtk/web_view.hpp"
 #include "platform/gtk/window.hpp"
 #include "platform/platform.hpp"
+#include "platform/rendering.hpp"
 
 namespace morva::platform {
 namespace {
@@ -30,7 +32,8 @@ using namespace gtk;
 
 class GtkPlatform final : public Platform {
  public:
-  explicit GtkPlatform(const std::string& app_identifier) : app_identifier_(app_identifier) {
+  explicit GtkPlatform(const std::string& app_identifier)
+      : app_identifier_(app_identifier), rendering_(machine_rendering()) {
     // One instance per session: a second start hands over to the first, which comes to the
     // front, and ends with status 0. Without a session bus every start runs on its own.
     app_ = gtk_application_new(app_identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
@@ -76,7 +79,8 @@ class GtkPlatform final : public Platform {
     const WindowSettings& s = *spec.settings;
     apply_theme(s.theme);
     auto page = std::make_shared<GtkPage>(s.label, spec.hooks);
-    WebKitWebView* view = create_web_view(spec, page, persistent_session(app_identifier_));
+    WebKitWebView* view =
+        create_web_view(spec, page, persistent_session(app_identifier_), rendering_);
     GtkWindow* window = gtk::create_window(app_, spec, view, *sink_);
     webkit_web_view_load_uri(view, spec.start_url.c_str());
     show_window(window, s, view);
@@ -100,6 +104,28 @@ class GtkPlatform final : public Platform {
   }
 
  private:
+  // Decided before GTK starts: it reads its renderer when the first window is realised, and
+  // every window and menu after it reads the same.
+  static Rendering machine_rendering() {
+    bool gpu = false;
+    for (const char* folder : {"/dev/dri", "/dev"}) {
+      GDir* dir = g_dir_open(folder, 0, nullptr);
+      if (dir == nullptr) continue;
+      while (const char* name = g_dir_read_name(dir)) {
+        gpu = gpu || is_gpu_device(std::string(folder) + "/" + name);
+      }
+      g_dir_close(dir);
+    }
+    const Rendering rendering = choose_rendering(
+        {.gpu_device = gpu, .renderer_chosen = g_getenv("GSK_RENDERER") != nullptr});
+    if (rendering.cairo_window) {
+      g_setenv("GSK_RENDERER", "cairo", TRUE);
+      // The programs Morva starts (a browser for a link) make their own choice.
+      process::keep_from_programs("GSK_RENDERER");
+    }
+    return rendering;
+  }
+
   static void on_activate(GtkApplication*, gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
     if (self->activated_) {
@@ -160,6 +186,7 @@ class GtkPlatform final : public Platform {
   }
 
   std::string app_identifier_;
+  Rendering rendering_;
   GtkApplication* app_ = nullptr;
   EventSink* sink_ = nullptr;
   SchemeRouting routing_;

@@ -7,6 +7,7 @@
 
 #include "platform/gtk/gtk_page.hpp"
 #include "platform/platform.hpp"
+#include "platform/rendering.hpp"
 
 namespace morva::platform::gtk {
 
@@ -15,8 +16,8 @@ namespace morva::platform::gtk {
 WebKitNetworkSession* persistent_session(const std::string& app_identifier);
 
 // A web view for `spec`, tied to `page`, with the page scripts and the command channel's message
-// handler installed. Nothing is loaded yet.
+// handler installed, drawing as `rendering` says. Nothing is loaded yet.
 WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<GtkPage>& page,
-                               WebKitNetworkSession* session);
+                               WebKitNetworkSession* session, const Rendering& rendering);
 
 }  // namespace morva::platform::gtk

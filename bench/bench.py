@@ -1,0 +1,572 @@
+#!/usr/bin/env python3
+"""Morva side by side with a bare reference program and with Chromium in app mode: start-up time,
+memory and the command bridge, measured in one run with the programs interleaved, so that a busy
+machine weighs on all of them alike. Python 3 standard library only. Not a test: it prints figures
+and asserts nothing.
+
+    python3 bench/bench.py --build build/release [--runs 7] [--no-chromium]
+    python3 bench/bench.py --build build/release --subject cairo=morva_bench,GSK_RENDERER=cairo
+
+Each run of a program: a fresh start on a virtual display (a profile that a first, unmeasured
+start has made), the time from exec to the first paint of the loading screen (gold on black,
+seen by sampling the window's pixels) and to the chat page's load event (the page posts a beacon
+to the driver's stand-in chat server), the proportional set size (PSS) of the program and all its
+descendants 2 s after the load event, then 10 000 bridge calls from the chat page (sequential
+latency and 1000 concurrent calls on the scheme path and on the message path) and the PSS again.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import http.server
+import json
+import os
+import shutil
+import signal
+import socketserver
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
+from harness import Display  # noqa: E402
+
+SETTLE = 2.0  # seconds between an event and the memory sample that follows it
+
+PLAN = {"bridge": True, "warmup": 50, "sequential": 500, "concurrent": 1000, "calls": 10000}
+
+
+# ---------------------------------------------------------------------------------------------
+# The stand-in chat server
+
+
+class BenchServer:
+    """Serves the chat page, notes when its beacon arrives and holds /plan until released."""
+
+    def __init__(self, port):
+        self.page = (HERE / "chat.html").read_bytes()
+        self.lock = threading.Condition()
+        self.events = {}
+        self.plan = None
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def _send(self, status, body=b"", ctype="text/plain"):
+                self.send_response(status)
+                self.send_header("Content-Type", ctype)
+                self.send_header("Cache-Control", "no-store")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_GET(self):
+                path = self.path.split("?")[0]
+                if path == "/chat.html":
+                    self._send(200, server.page, "text/html; charset=utf-8")
+                elif path == "/plan":
+                    with server.lock:
+                        server.lock.wait_for(lambda: server.plan is not None, timeout=300)
+                        plan = server.plan or {}
+                    self._send(200, json.dumps(plan).encode(), "application/json")
+                else:
+                    self._send(404)
+
+            def do_POST(self):
+                now = time.monotonic()
+                data = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                try:
+                    body = json.loads(data)
+                except ValueError:
+                    body = {"raw": data.decode(errors="replace")}
+                with server.lock:
+                    server.events.setdefault(self.path, (now, body))
+                    server.lock.notify_all()
+                self._send(204)
+
+        class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+            daemon_threads = True
+            allow_reuse_address = True
+
+            def handle_error(self, request, client_address):
+                pass  # a program ended while its connection was open
+
+        self.httpd = Server(("127.0.0.1", port), Handler)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def reset(self):
+        with self.lock:
+            self.events = {}
+            self.plan = None
+
+    def release(self, plan):
+        with self.lock:
+            self.plan = plan
+            self.lock.notify_all()
+
+    def wait(self, path, timeout, alive=lambda: True):
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while path not in self.events:
+                if time.monotonic() > deadline or not alive():
+                    raise TimeoutError(f"no {path} from the page")
+                self.lock.wait(0.2)
+            return self.events[path]
+
+    def close(self):
+        self.release({})
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+# ---------------------------------------------------------------------------------------------
+# The first paint, seen in the window's pixels
+
+
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+                ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("class_", ctypes.c_int),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+def _xlib():
+    x = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                             ctypes.POINTER(ctypes.c_ulong),
+                             ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                             ctypes.POINTER(ctypes.c_uint)]
+    x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                       ctypes.POINTER(_XWindowAttributes)]
+    x.XGetImage.restype = ctypes.POINTER(_XImage)
+    x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                            ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x.XFree.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+    return x
+
+
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+
+
+def _gold(r, g, b):
+    """The loading screen's text (#e8c45a, slightly transparent, on black)."""
+    return r > 120 and g > 90 and b < 110 and r > g > b
+
+
+def _green(r, g, b):
+    """The bench chat page's text (#40e040 on black)."""
+    return g > 150 and r < 120 and b < 120
+
+
+class PaintProbe:
+    """Samples a strip across the middle of every large mapped top-level window every few
+    milliseconds and notes when the loading screen and the chat page first show."""
+
+    def __init__(self, display_name, started):
+        self.started = started
+        self.loading = None
+        self.chat = None
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, args=(display_name,), daemon=True)
+        self._thread.start()
+
+    def _run(self, display_name):
+        x = _xlib()
+        x.XSetErrorHandler(ctypes.cast(_ERROR_HANDLER, ctypes.c_void_p))  # a window may vanish
+        dpy = x.XOpenDisplay(display_name.encode())
+        root = x.XDefaultRootWindow(dpy)
+        try:
+            while not self._stop.is_set() and self.chat is None:
+                now = time.monotonic() - self.started
+                seen = self._look(x, dpy, root)
+                if "gold" in seen and self.loading is None:
+                    self.loading = now
+                if "green" in seen:
+                    self.chat = now
+                time.sleep(0.004)
+        finally:
+            x.XCloseDisplay(dpy)
+
+    def _look(self, x, dpy, root):
+        seen = set()
+        root_ret, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not x.XQueryTree(dpy, root, ctypes.byref(root_ret), ctypes.byref(parent),
+                            ctypes.byref(children), ctypes.byref(count)):
+            return seen
+        windows = [children[i] for i in range(count.value)]
+        if children:
+            x.XFree(children)
+        for win in windows:
+            attrs = _XWindowAttributes()
+            if not x.XGetWindowAttributes(dpy, win, ctypes.byref(attrs)):
+                continue
+            if attrs.map_state != 2 or attrs.width < 300 or attrs.height < 200:
+                continue
+            w, h = min(attrs.width, 700), 80
+            left, top = (attrs.width - w) // 2, attrs.height // 2 - h // 2
+            image = x.XGetImage(dpy, win, left, top, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+            if not image:
+                continue
+            img = image.contents
+            if img.bits_per_pixel == 32:
+                raw = ctypes.string_at(img.data, img.bytes_per_line * img.height)
+                # BGRX, every second pixel of every fourth line is plenty for text this size.
+                for row in range(0, img.height, 4):
+                    base = row * img.bytes_per_line
+                    for i in range(base, base + img.width * 4, 8):
+                        b, g, r = raw[i], raw[i + 1], raw[i + 2]
+                        if _gold(r, g, b):
+                            seen.add("gold")
+                        elif _green(r, g, b):
+                            seen.add("green")
+            x.XFree(img.data)
+            x.XFree(image)
+        return seen
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join(timeout=5)
+
+
+# ---------------------------------------------------------------------------------------------
+# Processes and memory
+
+
+def descendants(pid):
+    children = {}
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append(int(entry.name))
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo.extend(children.get(p, []))
+    return out
+
+
+def pss_kib(pid):
+    try:
+        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def comm(pid):
+    try:
+        return Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return "?"
+
+
+def memory(pid):
+    """PSS of the process tree in KiB, and the processes it is made of."""
+    parts = [(comm(p), pss_kib(p)) for p in descendants(pid)]
+    return sum(k for _, k in parts), parts
+
+
+# ---------------------------------------------------------------------------------------------
+# The programs
+
+
+class Subject:
+    def __init__(self, label, argv, env=None, bridge=True):
+        self.label = label
+        self.argv = argv
+        self.env = dict(env or {})
+        self.bridge = bridge
+        self.home = Path(tempfile.mkdtemp(prefix=f"morva-bench-{label}-"))
+        self.results = []
+
+    def environment(self, display):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "DBUS_", "WAYLAND", "GNOME", "KDE", "GSK_", "GDK_"))
+               and k != "DISPLAY"}
+        env.update({
+            "HOME": str(self.home), "XDG_DATA_HOME": str(self.home / "data"),
+            "XDG_CONFIG_HOME": str(self.home / "config"),
+            "XDG_CACHE_HOME": str(self.home / "cache"), "XDG_RUNTIME_DIR": str(self.home / "run"),
+            "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
+        })
+        env.update(display.env())
+        env.update(self.env)
+        (self.home / "run").mkdir(mode=0o700, parents=True, exist_ok=True)
+        return env
+
+    def close(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def chromium_subject(url):
+    path = shutil.which("chromium")
+    if path is None:
+        return None
+    argv = [path, f"--app={url}", "--no-first-run", "--no-default-browser-check",
+            "--window-size=1200,820", "--password-store=basic"]
+    subject = Subject("chromium", argv, bridge=False)
+    argv.insert(1, f"--user-data-dir={subject.home / 'profile'}")
+    if os.geteuid() == 0:
+        argv.insert(1, "--no-sandbox")  # Chromium refuses to run as root with its sandbox
+    return subject
+
+
+def run_once(subject, display, server, bridge, timeout=60):
+    server.reset()
+    env = subject.environment(display)
+    started = time.monotonic()
+    with open(subject.home / "stderr.txt", "ab") as err:
+        proc = subprocess.Popen(subject.argv, env=env, stdout=subprocess.DEVNULL, stderr=err,
+                                start_new_session=True)
+    probe = PaintProbe(display.name, started)
+    result = {}
+    try:
+        alive = lambda: proc.poll() is None  # noqa: E731
+        loaded_at, beacon = server.wait("/beacon", timeout, alive)
+        result["load_s"] = loaded_at - started
+        result["history"] = beacon.get("history")
+        time.sleep(SETTLE)
+        result["pss_load_kib"], result["procs_load"] = memory(proc.pid)
+        result["paint_s"] = probe.loading
+        result["chat_paint_s"] = probe.chat
+        if bridge and subject.bridge:
+            server.release(PLAN)
+            _, calls = server.wait("/result", 300, alive)
+            if "error" in calls:
+                raise RuntimeError(f"{subject.label}: bridge run failed: {calls['error']}")
+            result["bridge"] = summarise_bridge(calls)
+            time.sleep(SETTLE)
+            result["pss_calls_kib"], result["procs_calls"] = memory(proc.pid)
+        else:
+            server.release({})
+    finally:
+        probe.stop()
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGTERM)
+            try:
+                proc.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+        # Anything of the tree that outlived its leader (a crash reporter, say) goes too.
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    return result
+
+
+def percentile(values, q):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(q * (len(ordered) - 1))))]
+
+
+def summarise_bridge(calls):
+    out = {"total": calls["total"], "outcomes": calls["outcomes"]}
+    for path in ("scheme", "message"):
+        seq = calls[path]["seq"]
+        out[path] = {"median_ms": statistics.median(seq["batches"]),
+                     "p99_ms": percentile(seq["times"], 0.99),
+                     "per_s": PLAN["concurrent"] / (calls[path]["conc"]["ms"] / 1000.0),
+                     "issue_us": calls[path]["conc"]["issued"] * 1000.0 / PLAN["concurrent"]}
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# Report
+
+
+def stats(values):
+    values = [v for v in values if v is not None]
+    if not values:
+        return None
+    return statistics.median(values), min(values), max(values)
+
+
+METRICS = [
+    ("start to loading screen painted", "ms", lambda r: r.get("paint_s"), 1000),
+    ("start to chat page load event", "ms", lambda r: r.get("load_s"), 1000),
+    ("start to chat page painted", "ms", lambda r: r.get("chat_paint_s"), 1000),
+    ("PSS, chat page loaded (+2 s)", "MiB", lambda r: r.get("pss_load_kib"), 1 / 1024),
+    ("PSS, after 10 000 bridge calls (+2 s)", "MiB", lambda r: r.get("pss_calls_kib"), 1 / 1024),
+    ("scheme path: sequential call, median of 20-call means", "ms",
+     lambda r: r.get("bridge", {}).get("scheme", {}).get("median_ms"), 1),
+    ("scheme path: sequential call, p99 (1 ms clock)", "ms",
+     lambda r: r.get("bridge", {}).get("scheme", {}).get("p99_ms"), 1),
+    ("scheme path: 1000 concurrent calls", "calls/s",
+     lambda r: r.get("bridge", {}).get("scheme", {}).get("per_s"), 1),
+    ("scheme path: page scripts handing one call over", "µs",
+     lambda r: r.get("bridge", {}).get("scheme", {}).get("issue_us"), 1),
+    ("message path: sequential call, median of 20-call means", "ms",
+     lambda r: r.get("bridge", {}).get("message", {}).get("median_ms"), 1),
+    ("message path: sequential call, p99 (1 ms clock)", "ms",
+     lambda r: r.get("bridge", {}).get("message", {}).get("p99_ms"), 1),
+    ("message path: 1000 concurrent calls", "calls/s",
+     lambda r: r.get("bridge", {}).get("message", {}).get("per_s"), 1),
+    ("message path: page scripts handing one call over", "µs",
+     lambda r: r.get("bridge", {}).get("message", {}).get("issue_us"), 1),
+]
+
+
+def fmt(value, unit):
+    if value is None:
+        return "n/a"
+    if unit in ("calls/s", "µs"):
+        return f"{value:.0f}"
+    if unit == "ms" and value < 20:
+        return f"{value:.2f}"
+    return f"{value:.0f}" if unit == "ms" else f"{value:.1f}"
+
+
+def report(subjects, base_label, out):
+    ref = next((s for s in subjects if s.label == "reference"), None)
+    head = "| measure | " + " | ".join(s.label for s in subjects)
+    if ref is not None:
+        head += " | " + " | ".join(f"{s.label} ÷ reference" for s in subjects if s is not ref)
+    out.append(head + " |")
+    out.append("|---" * (head.count("|") - 1) + "|")
+    for title, unit, get, scale in METRICS:
+        cells, medians = [], {}
+        for s in subjects:
+            st = stats([None if get(r) is None else get(r) * scale for r in s.results])
+            medians[s.label] = st[0] if st else None
+            cells.append("n/a" if st is None else
+                         f"{fmt(st[0], unit)} ({fmt(st[1], unit)}–{fmt(st[2], unit)})")
+        row = f"| {title} ({unit}) | " + " | ".join(cells)
+        if ref is not None:
+            for s in subjects:
+                if s is ref:
+                    continue
+                a, b = medians[s.label], medians["reference"]
+                row += " | " + ("n/a" if a is None or not b else f"{a / b:.2f}×")
+        out.append(row + " |")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default="build/release", help="the build tree")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--port", type=int, default=int(os.environ.get("MORVA_BENCH_PORT", 48350)),
+                        help="the chat port the bench programs were built with")
+    parser.add_argument("--no-chromium", action="store_true")
+    parser.add_argument("--no-bridge", action="store_true", help="start-up and memory only")
+    parser.add_argument("--only", help="comma-separated labels to run (morva, reference, …)")
+    parser.add_argument("--no-bridge-for", default="",
+                        help="comma-separated labels measured for start-up and memory only")
+    parser.add_argument("--subject", action="append", default=[],
+                        help="another program: LABEL=BINARY[,NAME=VALUE…] (binary in the build's "
+                             "bin/ unless a path; NAME=VALUE are environment variables)")
+    parser.add_argument("--json", help="also write every run's figures to this file")
+    args = parser.parse_args()
+
+    bindir = Path(args.build) / "bin"
+    url = f"http://127.0.0.1:{args.port}/chat.html"
+    subjects = [Subject("morva", [str(bindir / "morva_bench")]),
+                Subject("reference", [str(bindir / "morva_bench_reference")])]
+    for spec in args.subject:
+        label, rest = spec.split("=", 1)
+        binary, *env = rest.split(",")
+        path = binary if "/" in binary else str(bindir / binary)
+        subjects.append(Subject(label, [path], dict(e.split("=", 1) for e in env)))
+    if not args.no_chromium:
+        chromium = chromium_subject(url)
+        if chromium is None:
+            print("chromium is not installed: apt-get install -y chromium", file=sys.stderr)
+        else:
+            subjects.append(chromium)
+    if args.only:
+        keep = args.only.split(",")
+        subjects = [s for s in subjects if s.label in keep]
+    for s in subjects:
+        if s.label in args.no_bridge_for.split(","):
+            s.bridge = False
+    for s in subjects:
+        if not Path(s.argv[0]).exists():
+            sys.exit(f"{s.argv[0]} is missing: cmake --build --preset release")
+
+    load_before = os.getloadavg()
+    display = Display(1600, 1000)
+    server = BenchServer(args.port)
+    try:
+        for s in subjects:  # a first start makes the profile and fills the page cache
+            run_once(s, display, server, bridge=False)
+        for i in range(args.runs):
+            order = subjects[i % len(subjects):] + subjects[:i % len(subjects)]
+            for s in order:
+                r = run_once(s, display, server, bridge=not args.no_bridge)
+                s.results.append(r)
+                line = f"run {i + 1} {s.label}: load {r['load_s'] * 1000:.0f} ms"
+                if r.get("paint_s") is not None:
+                    line += f", paint {r['paint_s'] * 1000:.0f} ms"
+                line += f", PSS {r['pss_load_kib'] / 1024:.1f} MiB"
+                if "pss_calls_kib" in r:
+                    b = r["bridge"]
+                    line += (f", after calls {r['pss_calls_kib'] / 1024:.1f} MiB, scheme "
+                             f"{b['scheme']['median_ms']:.2f} ms {b['scheme']['per_s']:.0f}/s, "
+                             f"message {b['message']['median_ms']:.2f} ms "
+                             f"{b['message']['per_s']:.0f}/s")
+                print(line, flush=True)
+    finally:
+        server.close()
+        display.close()
+    load_after = os.getloadavg()
+
+    out = [f"runs: {args.runs} (interleaved), load average before "
+           f"{load_before[0]:.2f} {load_before[1]:.2f} {load_before[2]:.2f}, after "
+           f"{load_after[0]:.2f} {load_after[1]:.2f} {load_after[2]:.2f}", ""]
+    report(subjects, "reference", out)
+    out.append("")
+    for s in subjects:
+        last = s.results[-1]
+        procs = ", ".join(f"{name} {kib / 1024:.1f}" for name, kib in last["procs_load"])
+        out.append(f"{s.label} processes at load (PSS MiB, last run): {procs}")
+        if s.results[-1].get("bridge"):
+            out.append(f"{s.label} call outcomes (last run): {s.results[-1]['bridge']['outcomes']}")
+        out.append(f"{s.label} history length at load: "
+                   f"{sorted(set(r.get('history') for r in s.results))}")
+    print("\n".join(out))
+    if args.json:
+        Path(args.json).write_text(json.dumps({s.label: s.results for s in subjects}, indent=1))
+    for s in subjects:
+        s.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

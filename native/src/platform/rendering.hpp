@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string_view>
+
+// How the window and its pages draw, chosen by what the machine has. Without a graphics device,
+// GL is Mesa's software rasteriser: drawing through it costs tens of MiB (GL contexts and their
+// buffers in the app and in the page's process) and is no faster than drawing in software.
+namespace morva::platform {
+
+struct GraphicsFacts {
+  // A device node the GL drivers render through (see is_gpu_device) exists.
+  bool gpu_device = false;
+  // The user named GTK's renderer (GSK_RENDERER): the choice is theirs.
+  bool renderer_chosen = false;
+};
+
+struct Rendering {
+  // GTK draws the window with cairo instead of GL.
+  bool cairo_window = false;
+  // WebKit composites pages with GL.
+  bool accelerated_pages = true;
+};
+
+Rendering choose_rendering(const GraphicsFacts& facts);
+
+// Whether a device path is one a GL driver renders through: a DRM render node
+// (/dev/dri/renderD128) or a vendor's own GPU node (/dev/nvidia0). Display-only nodes
+// (/dev/dri/card0, which a framebuffer without 3D also has) and control nodes do not count.
+bool is_gpu_device(std::string_view path);
+
+}  // namespace morva::platform
