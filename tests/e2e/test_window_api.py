@@ -39,9 +39,9 @@ def plan(calls, scenario=None):
                        "scenario": scenario})
 
 
-def visible_windows(app):
-    return app.x("xdotool", "search", "--onlyvisible", "--pid", str(app.proc.pid),
-                 "--name", ".*", check=False).split()
+def menus_shown(app):
+    """How many menus (popovers, each a small window of its own) are on the screen."""
+    return len(app.top_level_windows()) - 1
 
 
 class OwnPage(E2ETestCase):
@@ -96,30 +96,31 @@ class OwnPage(E2ETestCase):
         # The popup shows over the page, and Escape takes it away.
         shown = self.server.wait_report(lambda r: r.get("kind") == "popup")
         self.assertEqual(shown["result"], {"ok": None})
-        wait_for(lambda: len(visible_windows(app)) > 1, what="the popup menu")
+        wait_for(lambda: menus_shown(app) == 1, what="the popup menu")
         app.x("xdotool", "key", "Escape")
-        wait_for(lambda: len(visible_windows(app)) == 1, what="the popup menu to go")
+        wait_for(lambda: menus_shown(app) == 0, what="the popup menu to go")
+
+        # Shown again, its first item is chosen from the keyboard and reports its id.
+        app.key("p")
+        wait_for(lambda: menus_shown(app) == 1, what="the popup menu again")
+        app.x("xdotool", "key", "Return")
+        self.server.wait_report(lambda r: r.get("kind") == "menu-item" and r["id"] == "first")
+        wait_for(lambda: menus_shown(app) == 0, what="the chosen popup menu to go")
 
         # The bar is the page's now: its item's shortcut reaches the page's handler...
         app.key("ctrl+shift+y")
         self.server.wait_report(lambda r: r.get("kind") == "menu-item" and r["id"] == "shout")
-        # ...and the bar's one menu, Tools, opens where the application menu was; its first
-        # item is chosen from the keyboard.
+        # ...and the bar's one menu, Tools, opens where the application menu was, its first
+        # item ready to be chosen.
         app.click(20, 12)
-        wait_for(lambda: len(visible_windows(app)) > 1, what="the Tools menu")
-        app.x("xdotool", "key", "Down", "Return")
+        wait_for(lambda: menus_shown(app) == 1, what="the Tools menu")
+        app.x("xdotool", "key", "Return")
         wait_for(lambda: sum(1 for r in self.server.reports
-                             if r.get("kind") == "menu-item" and r["id"] == "shout") >= 2,
+                             if r.get("kind") == "menu-item" and r["id"] == "shout") == 2,
                  what="the Tools menu's first item to be chosen")
         # The default bar's shortcuts went with it: Ctrl+Q no longer quits.
         app.key("ctrl+q")
         self.assertRaises(subprocess.TimeoutExpired, app.proc.wait, timeout=1.5)
-
-        # A popped-up item chosen from the keyboard reports its id.
-        app.key("p")
-        wait_for(lambda: len(visible_windows(app)) > 1, what="the popup menu again")
-        app.x("xdotool", "key", "Down", "Return")
-        self.server.wait_report(lambda r: r.get("kind") == "menu-item" and r["id"] == "first")
 
 
 class DragRegion(E2ETestCase):

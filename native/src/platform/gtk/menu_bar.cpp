@@ -151,7 +151,12 @@ void install_menu_bar(GtkApplication* app, const MenuBarSpec& menu, std::functio
     }
   }
 
-  GMenu* bar = g_menu_new();
+  // One model for the life of the application: windows draw the bar from it and follow its
+  // changes, while a model set in its place would reach only windows made afterwards.
+  static GMenu* bar = nullptr;
+  const bool first = bar == nullptr;
+  if (first) bar = g_menu_new();
+  g_menu_remove_all(bar);
   for (const auto& sub : menu.submenus) {
     GMenu* submenu = g_menu_new();
     append_entries(submenu, sub.entries, *page, accelerators);
@@ -172,8 +177,7 @@ void install_menu_bar(GtkApplication* app, const MenuBarSpec& menu, std::functio
     const char* accels[] = {accel.c_str(), nullptr};
     gtk_application_set_accels_for_action(app, action.c_str(), accels);
   }
-  gtk_application_set_menubar(app, G_MENU_MODEL(bar));
-  g_object_unref(bar);
+  if (first) gtk_application_set_menubar(app, G_MENU_MODEL(bar));
 }
 
 }  // namespace morva::platform::gtk
