@@ -134,12 +134,25 @@ def plan(rows):
     return json.dumps({"calls": [{"name": cmd, "cmd": cmd, "args": args} for cmd, args in rows]})
 
 
+def allow_table():
+    """The command texts of the program's allow table, read from its source."""
+    source = (Path(__file__).resolve().parents[2] / "native" / "src" / "manifest" /
+              "permission_table.cpp").read_text()
+    block = source[source.index("kAllowed[] = {"):]
+    block = block[:block.index("};")]
+    granted = set()
+    for service, names in re.findall(r'\{"(\w+)",\s*\{([^}]*)\}\}', block):
+        granted |= {f"plugin:{service}|{name}" for name in re.findall(r'"(\w+)"', names)}
+    return granted
+
+
 class TableShape(unittest.TestCase):
-    def test_the_table_lists_the_94_granted_commands_once_each(self):
+    def test_the_rows_are_the_allow_table_each_once(self):
         commands = [cmd for cmd, _ in GRANTED]
+        self.assertEqual(len(commands), len(set(commands)))
+        self.assertEqual(set(commands), allow_table())
         self.assertEqual(len(commands), 94)
-        self.assertEqual(len(set(commands)), 94)
-        self.assertEqual(len(UNGRANTED), 7 + 14 + 50 + 1 + 7)
+        self.assertFalse(set(UNGRANTED) & allow_table())
 
 
 class OwnPage(E2ETestCase):
