@@ -121,6 +121,9 @@ class OwnPage(E2ETestCase):
         # The default bar's shortcuts went with it: Ctrl+Q no longer quits.
         app.key("ctrl+q")
         self.assertRaises(subprocess.TimeoutExpired, app.proc.wait, timeout=1.5)
+        # Closing the window still ends the app cleanly, page-built menus and all.
+        app.close_window()
+        self.assertEqual(app.wait_exit(), 0)
 
 
 class DragRegion(E2ETestCase):

@@ -15,9 +15,11 @@ struct Shown {
   std::unique_ptr<PageActions> actions;
 };
 
+// Lives as long as the process: its actions belong to the application, which is gone before
+// static objects would be destroyed.
 Shown& shown() {
-  static Shown s;
-  return s;
+  static Shown* s = new Shown;
+  return *s;
 }
 
 void forget(GtkWidget* popover) {
