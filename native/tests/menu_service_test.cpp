@@ -349,6 +349,9 @@ TEST_F(Menus, PopupsGoToTheNamedWindowAtThePointerUnlessToldWhere) {
   EXPECT_FALSE(shell_.fake().popups[0].second.at);
   EXPECT_EQ(error("popup", {{"rid", menu["rid"]}, {"window", "gone"}}),
             "no window is labelled \"gone\"");
+  EXPECT_EQ(error("popup", {{"rid", menu["rid"]}, {"window", 1}}),
+            "invalid args `window` for command `popup`: invalid type: integer `1`, expected a "
+            "string");
   EXPECT_EQ(
       error("popup", {{"rid", menu["rid"]}, {"at", "middle"}}),
       "invalid args `at` for command `popup`: `at`: invalid type: string \"middle\", expected "

@@ -174,9 +174,7 @@ std::optional<MenuService::Answer> MenuService::answer(const PageCall& call) {
     if (node.kind != MenuKind::kMenu) return failure("only a Menu can be the menu bar");
     if (command == "set_as_window_menu") {
       // The bar is the application's, shown in every window, so a window's menu is the app's.
-      PageCall for_window = call;
-      for_window.arguments = json{{"label", value_or_null(call.arguments, "window")}};
-      auto label = target_window(shell_, for_window);
+      auto label = target_window(shell_, call, "window");
       if (!label) return failure(label.error());
     }
     json previous = app_menu_ ? menu_ref(*app_menu_) : json(nullptr);
@@ -401,9 +399,7 @@ MenuService::Answer MenuService::change_items(const PageCall& call, ResourceTabl
 
 MenuService::Answer MenuService::popup(const PageCall& call, const MenuNode& menu) {
   if (!holds_items(menu.kind)) return failure("only a Menu or a Submenu can pop up");
-  PageCall for_window = call;
-  for_window.arguments = json{{"label", value_or_null(call.arguments, "window")}};
-  auto label = target_window(shell_, for_window);
+  auto label = target_window(shell_, call, "window");
   if (!label) return failure(label.error());
   auto& platform = shell_.platform();
   const auto state = platform.window_state(*label);

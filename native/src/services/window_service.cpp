@@ -69,9 +69,10 @@ std::string render(std::string_view source) {
 
 }  // namespace
 
-std::expected<std::string, std::string> target_window(Shell& shell, const PageCall& call) {
+std::expected<std::string, std::string> target_window(Shell& shell, const PageCall& call,
+                                                      std::string_view key) {
   const std::string_view command = call.command;
-  auto label = args::optional_string(call.arguments, command, "label");
+  auto label = args::optional_string(call.arguments, command, key);
   if (!label) return std::unexpected(label.error());
   std::string wanted = label->value_or(call.window_label);
   const auto known = shell.window_labels();

@@ -12,9 +12,11 @@
 
 namespace morva::services {
 
-// The window a command acts on: the call's `label` argument, or the calling page's own window
-// when it is absent or null. An error text when the argument is not a text or names no window.
-std::expected<std::string, std::string> target_window(Shell& shell, const PageCall& call);
+// The window a command acts on: the call's argument under `key`, or the calling page's own
+// window when it is absent or null. An error text when the argument is not a text or names no
+// window.
+std::expected<std::string, std::string> target_window(Shell& shell, const PageCall& call,
+                                                      std::string_view key = "label");
 
 // Page-facing shapes: {width, height} and {x, y} in physical pixels, and a monitor as {name,
 // position, size, workArea: {position, size}, scaleFactor}.
