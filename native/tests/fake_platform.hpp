@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -96,6 +97,34 @@ class FakePlatform final : public platform::Platform {
   void set_menu(const platform::MenuBarSpec& spec) override { menu = spec; }
   std::vector<std::string> locale_names() const override { return locales; }
 
+  // Window facts: `windows` holds what each label reports.
+  std::optional<platform::WindowState> window_state(const std::string& label) const override {
+    auto it = windows.find(label);
+    if (it == windows.end()) return std::nullopt;
+    return it->second;
+  }
+  std::vector<platform::MonitorInfo> monitors() const override { return monitor_list; }
+  std::optional<platform::MonitorInfo> window_monitor(const std::string& label) const override {
+    if (!windows.contains(label) || monitor_list.empty()) return std::nullopt;
+    return monitor_list.front();
+  }
+  std::optional<platform::PixelPoint> cursor_position() const override { return cursor; }
+  bool toggle_maximize(const std::string& label) override {
+    auto it = windows.find(label);
+    if (it == windows.end()) return false;
+    if (it->second.resizable) it->second.maximized = !it->second.maximized;
+    return true;
+  }
+  bool start_dragging(const std::string& label) override {
+    dragged.push_back(label);
+    return windows.contains(label);
+  }
+  bool popup_menu(const std::string& label, const platform::MenuPopupSpec& spec) override {
+    if (!windows.contains(label)) return false;
+    popups.emplace_back(label, spec);
+    return true;
+  }
+
   std::mutex mutex;
   std::deque<std::function<void()>> posted;
   std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
@@ -106,6 +135,12 @@ class FakePlatform final : public platform::Platform {
   std::optional<platform::MenuBarSpec> menu;
   std::vector<std::string> locales = {"en_GB.UTF-8", "en_GB", "en.UTF-8", "en", "C"};
   bool fail_window_creation = false;
+
+  std::map<std::string, platform::WindowState> windows;
+  std::vector<platform::MonitorInfo> monitor_list;
+  std::optional<platform::PixelPoint> cursor;
+  std::vector<std::string> dragged;
+  std::vector<std::pair<std::string, platform::MenuPopupSpec>> popups;
 };
 
 // Records what would have been opened or revealed, and answers with a set failure if any.

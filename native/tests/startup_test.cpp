@@ -182,10 +182,10 @@ TEST(Lifecycle, ClosingTheLastWindowExitsWithZeroAndCleansUpOnce) {
   std::vector<std::string> log;
   auto app = build_app(platform, manifest_with_windows({window("main"), window("second")}), &log);
   app->on_ready();
-  app->resources().add(std::make_shared<int>(1));
-  app->window_resources("main")->add(std::make_shared<int>(2));
+  app->resources().add(std::make_shared<Resource>());
+  app->window_resources("main")->add(std::make_shared<Resource>());
   auto page_table = app->page_resources("second");
-  page_table->add(std::make_shared<int>(3));
+  page_table->add(std::make_shared<Resource>());
 
   EXPECT_FALSE(app->on_close_requested("main"));  // nothing keeps it open
   app->on_window_destroyed("main");
@@ -207,9 +207,9 @@ TEST(Lifecycle, QuitCleansUpEveryResourceTableWithoutAnExitRequest) {
   std::vector<std::string> log;
   auto app = build_app(platform, manifest_with_windows({window("main")}), &log);
   app->on_ready();
-  app->resources().add(std::make_shared<int>(1));
-  app->window_resources("main")->add(std::make_shared<int>(2));
-  app->page_resources("main")->add(std::make_shared<int>(3));
+  app->resources().add(std::make_shared<Resource>());
+  app->window_resources("main")->add(std::make_shared<Resource>());
+  app->page_resources("main")->add(std::make_shared<Resource>());
   app->on_exit();  // Quit: the loop ends with the window still open
   EXPECT_EQ(app->resources().size(), 0u);
   EXPECT_EQ(app->window_resources("main")->size(), 0u);

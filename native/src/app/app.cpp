@@ -84,11 +84,11 @@ std::expected<std::unique_ptr<App>, std::string> App::build(AppBuilder builder,
 }
 
 std::expected<void, std::string> App::register_builtin_services() {
-  for (auto name : kBuiltinServices) {
-    auto service = std::make_unique<DecliningService>(std::string(name));
+  for (auto& service : services::make_builtin_services(*this)) {
+    const std::string name(service->name());
+    service->attach_permissions(manifest_.permissions);
     if (auto ok = service->initialize(settings_entry(manifest_.settings, name)); !ok) {
-      return std::unexpected("service `" + std::string(name) +
-                             "` failed to initialise: " + ok.error());
+      return std::unexpected("service `" + name + "` failed to initialise: " + ok.error());
     }
     if (auto ok = services_.add(std::move(service)); !ok) return std::unexpected(ok.error());
   }

@@ -10,23 +10,21 @@
 #include <vector>
 
 #include "app/builder.hpp"
-#include "app/resource_table.hpp"
 #include "bridge/bridge.hpp"
+#include "calls/resource_table.hpp"
 #include "calls/service_registry.hpp"
 #include "commands/command_router.hpp"
 #include "manifest/app_manifest.hpp"
 #include "platform/notifications.hpp"
 #include "platform/platform.hpp"
+#include "services/builtin_services.hpp"
+#include "services/shell.hpp"
 
 namespace morva {
 
-// The names and order of the shell's own services.
-inline constexpr std::string_view kBuiltinServices[] = {"path", "event",     "window", "webview",
-                                                        "app",  "resources", "image",  "menu"};
-
 // The running application: registries, the router and the bridge, and the answers to the event
 // loop's events. Owns the manifest for the rest of the process.
-class App final : public platform::EventSink {
+class App final : public platform::EventSink, public services::Shell {
  public:
   using FatalHandler = std::function<void(std::string_view)>;
 
@@ -51,15 +49,18 @@ class App final : public platform::EventSink {
   // Fatal errors inside loop callbacks go here; `fatal` unless a test swaps it.
   void set_fatal_handler(FatalHandler handler) { fatal_ = std::move(handler); }
 
-  const AppManifest& manifest() const { return manifest_; }
   ServiceRegistry& services() { return services_; }
   const CommandRouter& router() const { return *router_; }
-  std::shared_ptr<platform::Page> find_page(const std::string& label) const;
-  std::vector<std::string> window_labels() const;
   ResourceTable& resources() { return app_resources_; }
-  // Shared so that a table stays valid for its user after its window or page has gone.
-  std::shared_ptr<ResourceTable> window_resources(const std::string& label) const;
-  std::shared_ptr<ResourceTable> page_resources(const std::string& label) const;
+
+  // services::Shell
+  const AppManifest& manifest() const override { return manifest_; }
+  platform::Platform& platform() override { return platform_; }
+  std::vector<std::string> window_labels() const override;
+  std::shared_ptr<platform::Page> find_page(const std::string& label) const override;
+  ResourceTable& app_resources() override { return app_resources_; }
+  std::shared_ptr<ResourceTable> window_resources(const std::string& label) const override;
+  std::shared_ptr<ResourceTable> page_resources(const std::string& label) const override;
   bool cleaned_up() const { return cleaned_up_; }
 
   // After the web content process of a page ended: reloads the page of that window, or says in

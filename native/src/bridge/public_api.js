@@ -285,30 +285,41 @@
   }
   const image = Object.freeze({ Image })
 
+  // Menus and items are host objects referred to as {rid, kind, id}; the functions below take
+  // the rid and kind of the one they act on. A function given as `handler` to `create` hears
+  // the id of every item of that menu (or that item) the user chooses.
+  const menuCommands = commands('menu', {
+    createDefault: ['create_default'],
+    append: ['append', 'rid', 'kind', 'items'],
+    prepend: ['prepend', 'rid', 'kind', 'items'],
+    insert: ['insert', 'rid', 'kind', 'items', 'position'],
+    remove: ['remove', 'rid', 'kind', 'item'],
+    removeAt: ['remove_at', 'rid', 'kind', 'position'],
+    items: ['items', 'rid', 'kind'],
+    get: ['get', 'rid', 'kind', 'id'],
+    popup: ['popup', 'rid', 'kind', 'window', 'at'],
+    setAsAppMenu: ['set_as_app_menu', 'rid'],
+    setAsWindowMenu: ['set_as_window_menu', 'rid', 'window'],
+    setAsHelpMenuForNSApp: ['set_as_help_menu_for_nsapp', 'rid'],
+    setAsWindowsMenuForNSApp: ['set_as_windows_menu_for_nsapp', 'rid'],
+    text: ['text', 'rid', 'kind'],
+    setText: ['set_text', 'rid', 'kind', 'text'],
+    isEnabled: ['is_enabled', 'rid', 'kind'],
+    setEnabled: ['set_enabled', 'rid', 'kind', 'enabled'],
+    setAccelerator: ['set_accelerator', 'rid', 'kind', 'accelerator'],
+    isChecked: ['is_checked', 'rid', 'kind'],
+    setChecked: ['set_checked', 'rid', 'kind', 'checked'],
+    setIcon: ['set_icon', 'rid', 'kind', 'icon']
+  })
   const menu = Object.freeze(
-    commands('menu', {
-      create: ['new', 'kind', 'options', 'handler'],
-      createDefault: ['create_default'],
-      append: ['append', 'rid', 'kind', 'items'],
-      prepend: ['prepend', 'rid', 'kind', 'items'],
-      insert: ['insert', 'rid', 'kind', 'items', 'position'],
-      remove: ['remove', 'rid', 'kind', 'item'],
-      removeAt: ['remove_at', 'rid', 'kind', 'position'],
-      items: ['items', 'rid', 'kind'],
-      get: ['get', 'rid', 'kind', 'id'],
-      popup: ['popup', 'rid', 'kind', 'window', 'at'],
-      setAsAppMenu: ['set_as_app_menu', 'rid'],
-      setAsWindowMenu: ['set_as_window_menu', 'rid', 'window'],
-      setAsHelpMenuForNSApp: ['set_as_help_menu_for_nsapp', 'rid'],
-      setAsWindowsMenuForNSApp: ['set_as_windows_menu_for_nsapp', 'rid'],
-      text: ['text', 'rid', 'kind'],
-      setText: ['set_text', 'rid', 'kind', 'text'],
-      isEnabled: ['is_enabled', 'rid', 'kind'],
-      setEnabled: ['set_enabled', 'rid', 'kind', 'enabled'],
-      setAccelerator: ['set_accelerator', 'rid', 'kind', 'accelerator'],
-      isChecked: ['is_checked', 'rid', 'kind'],
-      setChecked: ['set_checked', 'rid', 'kind', 'checked'],
-      setIcon: ['set_icon', 'rid', 'kind', 'icon']
+    Object.assign(menuCommands, {
+      create(kind, options, handler) {
+        const args = { kind }
+        if (options !== undefined) args.options = options
+        if (typeof handler === 'function') args.handler = new Channel(handler)
+        else if (handler !== undefined) args.handler = handler
+        return invoke('plugin:menu|new', args)
+      }
     })
   )
 
@@ -355,7 +366,8 @@
       setVisible: ['set_visible', 'rid', 'visible'],
       setTempDirPath: ['set_temp_dir_path', 'rid', 'path'],
       setIconAsTemplate: ['set_icon_as_template', 'rid', 'asTemplate'],
-      setShowMenuOnLeftClick: ['set_show_menu_on_left_click', 'rid', 'onLeft']
+      setShowMenuOnLeftClick: ['set_show_menu_on_left_click', 'rid', 'onLeft'],
+      setIconWithAsTemplate: ['set_icon_with_as_template', 'rid', 'icon', 'asTemplate']
     })
   )
 
@@ -376,6 +388,7 @@
         setPosition: ['set_webview_position', 'label', 'value'],
         setSize: ['set_webview_size', 'label', 'value'],
         print: ['print', 'label'],
+        internalToggleDevtools: ['internal_toggle_devtools'],
         clearAllBrowsingData: ['clear_all_browsing_data']
       })
     )

@@ -4,6 +4,7 @@
 // The backend renders each item and, when one is chosen, performs its command on the focused
 // window or web view; it decides nothing about what the menu holds.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,15 @@ struct MenuEntry {
   MenuCommand command = MenuCommand::kNone;
   std::string accelerator;  // in the toolkit's accelerator syntax ("<Control>q"); empty for none
   bool shown = true;        // false: kept in the model but meaningless on this desktop
+
+  // Entries that pages build. A non-empty `page_item` marks one: choosing it hands the text
+  // back through the spec's on_page_item instead of performing `command`.
+  std::string page_item;
+  bool enabled = true;
+  std::optional<bool> checked;  // a check item, with its state
+  std::string icon;             // a themed icon's name, empty for none
+  bool submenu = false;         // a nested submenu titled `title` holding `children`
+  std::vector<MenuEntry> children;
 };
 
 struct SubmenuSpec {
@@ -55,6 +65,8 @@ struct SubmenuSpec {
 struct MenuBarSpec {
   std::vector<SubmenuSpec> submenus;  // left to right
   AboutSpec about;
+  // Called on the main thread with the `page_item` of a chosen page-built entry.
+  std::function<void(const std::string& page_item)> on_page_item;
 };
 
 }  // namespace morva::platform

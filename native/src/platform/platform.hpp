@@ -9,6 +9,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,65 @@ class EventSink {
                                        std::shared_ptr<Responder> responder) = 0;
 };
 
+// ---- Window facts, for the window, webview and menu services ----
+// Positions and sizes are in physical (device) pixels.
+
+struct PixelPoint {
+  int x = 0;
+  int y = 0;
+  bool operator==(const PixelPoint&) const = default;
+};
+
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// What a window is now. On a display that keeps windows from knowing where they are (Wayland),
+// `position_known` is false and every position is reported as if the window sat at 0,0.
+struct WindowState {
+  std::string title;
+  PixelRect outer;     // the window's frame on the screen
+  PixelRect inner;     // the content area (the web view) on the screen
+  PixelRect web_view;  // the web view, relative to the window's top left corner
+  bool position_known = true;
+  double scale_factor = 1.0;
+  bool focused = false;
+  bool visible = false;
+  bool decorated = true;
+  bool resizable = true;
+  bool maximized = false;
+  bool minimized = false;
+  bool fullscreen = false;
+  bool closable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool always_on_top = false;  // GTK 4 has no way to keep a window above others
+  bool enabled = true;
+  bool dark = false;  // the window draws with a dark theme
+};
+
+struct MonitorInfo {
+  std::string name;
+  PixelRect area;
+  PixelRect work_area;  // the area left for windows (the whole area where the desktop says none)
+  double scale_factor = 1.0;
+  bool primary = false;
+  bool operator==(const MonitorInfo&) const = default;
+};
+
+// A menu shown at a point of a window, outside the menu bar.
+struct MenuPopupSpec {
+  std::vector<MenuEntry> entries;
+  // Where, relative to the window's top left corner; none: at the pointer.
+  std::optional<PixelPoint> at;
+  // Called with the `page_item` of a chosen page-built entry.
+  std::function<void(const std::string& page_item)> on_page_item;
+};
+
 class Platform : public MainLoop {
  public:
   // Runs the event loop on the calling (main) thread until exit() or a terminate; returns the
@@ -162,8 +222,26 @@ class Platform : public MainLoop {
   virtual void exit(int status) = 0;
   // The user's locale names in order of preference, as the desktop gives them.
   virtual std::vector<std::string> locale_names() const = 0;
-  // Installs the application's menu bar, shown in every window. Before run().
+  // Installs the application's menu bar, shown in every window. Before run(), or on the main
+  // thread while it runs, which replaces the bar shown.
   virtual void set_menu(const MenuBarSpec& menu) = 0;
+
+  // ---- Window facts and actions (main thread) ----
+  // Null when no window has that label.
+  virtual std::optional<WindowState> window_state(const std::string& label) const = 0;
+  // Every monitor of the display, the primary one marked.
+  virtual std::vector<MonitorInfo> monitors() const = 0;
+  // The monitor the window is on, if any.
+  virtual std::optional<MonitorInfo> window_monitor(const std::string& label) const = 0;
+  // The pointer on the screen; where positions are unknown, relative to the front window.
+  virtual std::optional<PixelPoint> cursor_position() const = 0;
+  // Maximises or restores a resizable window; false when there is no such window.
+  virtual bool toggle_maximize(const std::string& label) = 0;
+  // Lets the window system move the window with the pointer, as a press on its title bar does;
+  // false when there is no such window or no pointer.
+  virtual bool start_dragging(const std::string& label) = 0;
+  // Shows `menu` in the window; false when there is no such window.
+  virtual bool popup_menu(const std::string& label, const MenuPopupSpec& menu) = 0;
 };
 
 // The GTK 4 / WebKitGTK backend.

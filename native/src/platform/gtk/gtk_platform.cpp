@@ -18,10 +18,12 @@
 #include "platform/gtk/gtk_page.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/menu_bar.hpp"
+#include "platform/gtk/menu_popup.hpp"
 #include "platform/gtk/notifications.hpp"
 #include "platform/gtk/scheme_requests.hpp"
 #include "platform/gtk/web_view.hpp"
 #include "platform/gtk/window.hpp"
+#include "platform/gtk/window_state.hpp"
 #include "platform/platform.hpp"
 #include "platform/rendering.hpp"
 
@@ -87,8 +89,45 @@ class GtkPlatform final : public Platform {
     return page;
   }
 
-  // GTK takes a menu bar only once the application is registered, at start-up of the loop.
-  void set_menu(const MenuBarSpec& menu) override { menu_ = menu; }
+  // GTK takes a menu bar only once the application is registered, at start-up of the loop;
+  // after that a new bar replaces the one shown at once.
+  void set_menu(const MenuBarSpec& menu) override {
+    menu_ = menu;
+    if (started_) install_menu_bar(app_, *menu_, [this] { exit(0); });
+  }
+
+  std::optional<WindowState> window_state(const std::string& label) const override {
+    GtkWindow* window = find_window(app_, label);
+    if (window == nullptr) return std::nullopt;
+    return gtk::window_state(window);
+  }
+  std::vector<MonitorInfo> monitors() const override {
+    return gtk::monitors(gdk_display_get_default());
+  }
+  std::optional<MonitorInfo> window_monitor(const std::string& label) const override {
+    GtkWindow* window = find_window(app_, label);
+    if (window == nullptr) return std::nullopt;
+    return gtk::window_monitor(window);
+  }
+  std::optional<PixelPoint> cursor_position() const override {
+    return gtk::cursor_position(gtk_application_get_active_window(app_));
+  }
+  bool toggle_maximize(const std::string& label) override {
+    GtkWindow* window = find_window(app_, label);
+    if (window == nullptr) return false;
+    gtk::toggle_maximize(window);
+    return true;
+  }
+  bool start_dragging(const std::string& label) override {
+    GtkWindow* window = find_window(app_, label);
+    return window != nullptr && gtk::start_dragging(window);
+  }
+  bool popup_menu(const std::string& label, const MenuPopupSpec& menu) override {
+    GtkWindow* window = find_window(app_, label);
+    if (window == nullptr) return false;
+    gtk::popup_menu(app_, window, menu);
+    return true;
+  }
 
   std::vector<std::string> locale_names() const override {
     std::vector<std::string> out;
@@ -164,6 +203,7 @@ class GtkPlatform final : public Platform {
 
   static void on_startup(GApplication*, gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
+    self->started_ = true;
     guarded("installing the menu bar", [&] {
       // Quit ends the loop at once; the Exit handling runs once the loop has stopped.
       if (self->menu_) install_menu_bar(self->app_, *self->menu_, [self] { self->exit(0); });
@@ -194,6 +234,7 @@ class GtkPlatform final : public Platform {
   bool network_available_ = true;
   std::vector<guint> signal_sources_;
   bool activated_ = false;
+  bool started_ = false;
   bool schemes_registered_ = false;
   int exit_status_ = -1;
 };

@@ -5,9 +5,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/guard.hpp"
 #include "platform/gtk/about_dialog.hpp"
+#include "platform/gtk/menu_entries.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -17,42 +19,6 @@ struct MenuState {
   AboutSpec about;
   std::function<void()> quit;
 };
-
-const char* action_name(MenuCommand command) {
-  switch (command) {
-    case MenuCommand::kNone:
-      return nullptr;
-    case MenuCommand::kAbout:
-      return "about";
-    case MenuCommand::kHide:
-      return "hide";
-    case MenuCommand::kHideOthers:
-      return "hide-others";
-    case MenuCommand::kQuit:
-      return "quit";
-    case MenuCommand::kCloseWindow:
-      return "close-window";
-    case MenuCommand::kUndo:
-      return "undo";
-    case MenuCommand::kRedo:
-      return "redo";
-    case MenuCommand::kCut:
-      return "cut";
-    case MenuCommand::kCopy:
-      return "copy";
-    case MenuCommand::kPaste:
-      return "paste";
-    case MenuCommand::kSelectAll:
-      return "select-all";
-    case MenuCommand::kToggleFullScreen:
-      return "toggle-full-screen";
-    case MenuCommand::kMinimize:
-      return "minimize";
-    case MenuCommand::kZoom:
-      return "zoom";
-  }
-  return nullptr;
-}
 
 WebKitWebView* find_web_view(GtkWidget* widget) {
   if (widget == nullptr) return nullptr;
@@ -149,51 +115,69 @@ void on_action(GSimpleAction*, GVariant*, gpointer data) {
 }  // namespace
 
 void install_menu_bar(GtkApplication* app, const MenuBarSpec& menu, std::function<void()> quit) {
-  // Lives as long as the application.
-  auto* state = new MenuState{app, menu.about, std::move(quit)};
+  // Lives as long as the application: the built-in actions keep pointing at it when a page
+  // replaces the bar.
+  static MenuState* state = nullptr;
+  static PageActions* page = nullptr;
+  if (state == nullptr) {
+    state = new MenuState{app, menu.about, std::move(quit)};
+    page = new PageActions(app, "bar-item");
+  } else {
+    state->about = menu.about;
+  }
+  page->clear();
+  page->set_handler(menu.on_page_item);
+
   std::map<std::string, std::string> accelerators;
-  GMenu* bar = g_menu_new();
+  // The built-in commands' actions, made once.
+  std::vector<const MenuEntry*> all;
+  auto collect = [&](auto& self, const std::vector<MenuEntry>& entries) -> void {
+    for (const auto& entry : entries) {
+      all.push_back(&entry);
+      self(self, entry.children);
+    }
+  };
+  for (const auto& sub : menu.submenus) collect(collect, sub.entries);
+  for (const MenuEntry* entry : all) {
+    const char* name = command_action_name(entry->command);
+    if (name == nullptr || !entry->page_item.empty()) continue;
+    if (g_action_map_lookup_action(G_ACTION_MAP(app), name) == nullptr) {
+      GSimpleAction* action = g_simple_action_new(name, nullptr);
+      g_signal_connect_data(
+          action, "activate", G_CALLBACK(on_action), new ActionData{state, entry->command},
+          [](gpointer d, GClosure*) { delete static_cast<ActionData*>(d); }, GConnectFlags{});
+      g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action));
+      g_object_unref(action);
+    }
+  }
+
+  // One model for the life of the application: windows draw the bar from it and follow its
+  // changes, while a model set in its place would reach only windows made afterwards.
+  static GMenu* bar = nullptr;
+  const bool first = bar == nullptr;
+  if (first) bar = g_menu_new();
+  g_menu_remove_all(bar);
   for (const auto& sub : menu.submenus) {
     GMenu* submenu = g_menu_new();
-    GMenu* section = g_menu_new();
-    for (const auto& entry : sub.entries) {
-      if (!entry.shown) continue;
-      if (entry.separator) {
-        // GMenu draws separators between sections.
-        if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) {
-          g_menu_append_section(submenu, nullptr, G_MENU_MODEL(section));
-          g_object_unref(section);
-          section = g_menu_new();
-        }
-        continue;
-      }
-      const char* name = action_name(entry.command);
-      if (name == nullptr) continue;
-      const std::string detailed = std::string("app.") + name;
-      if (g_action_map_lookup_action(G_ACTION_MAP(app), name) == nullptr) {
-        GSimpleAction* action = g_simple_action_new(name, nullptr);
-        g_signal_connect_data(
-            action, "activate", G_CALLBACK(on_action), new ActionData{state, entry.command},
-            [](gpointer d, GClosure*) { delete static_cast<ActionData*>(d); }, GConnectFlags{});
-        g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action));
-        g_object_unref(action);
-      }
-      if (!entry.accelerator.empty()) accelerators[detailed] = entry.accelerator;
-      g_menu_append(section, entry.title.c_str(), detailed.c_str());
-    }
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) {
-      g_menu_append_section(submenu, nullptr, G_MENU_MODEL(section));
-    }
-    g_object_unref(section);
+    append_entries(submenu, sub.entries, *page, accelerators);
     g_menu_append_submenu(bar, sub.title.c_str(), G_MENU_MODEL(submenu));
     g_object_unref(submenu);
+  }
+  // A replaced bar takes its shortcuts with it.
+  const char* none[] = {nullptr};
+  for (MenuCommand command :
+       {MenuCommand::kAbout, MenuCommand::kHide, MenuCommand::kHideOthers, MenuCommand::kQuit,
+        MenuCommand::kCloseWindow, MenuCommand::kUndo, MenuCommand::kRedo, MenuCommand::kCut,
+        MenuCommand::kCopy, MenuCommand::kPaste, MenuCommand::kSelectAll,
+        MenuCommand::kToggleFullScreen, MenuCommand::kMinimize, MenuCommand::kZoom}) {
+    const std::string detailed = std::string("app.") + command_action_name(command);
+    gtk_application_set_accels_for_action(app, detailed.c_str(), none);
   }
   for (const auto& [action, accel] : accelerators) {
     const char* accels[] = {accel.c_str(), nullptr};
     gtk_application_set_accels_for_action(app, action.c_str(), accels);
   }
-  gtk_application_set_menubar(app, G_MENU_MODEL(bar));
-  g_object_unref(bar);
+  if (first) gtk_application_set_menubar(app, G_MENU_MODEL(bar));
 }
 
 }  // namespace morva::platform::gtk

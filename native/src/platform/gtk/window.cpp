@@ -4,6 +4,7 @@
 
 #include "base/guard.hpp"
 #include "platform/gtk/content_size.hpp"
+#include "platform/gtk/window_state.hpp"
 #include "platform/gtk/x11.hpp"
 
 namespace morva::platform::gtk {
@@ -69,6 +70,7 @@ GtkWindow* create_window(GtkApplication* app, const WindowSpec& spec, WebKitWebV
   gtk_widget_set_hexpand(GTK_WIDGET(view), TRUE);
   gtk_box_append(GTK_BOX(box), GTK_WIDGET(view));
   gtk_window_set_child(window, box);
+  tag_window(window, s.label, GTK_WIDGET(view));
 
   // No position of its own: centred when created (`center` only asks for it again).
   const bool place_centred = !s.x || !s.y || s.center;

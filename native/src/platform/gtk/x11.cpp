@@ -68,4 +68,46 @@ void center_x11_window(GtkWindow* window) {
   XMoveWindow(xdisplay, xid, x * scale, y * scale);
 }
 
+std::optional<PixelPoint> x11_surface_position(GdkSurface* surface) {
+  if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return std::nullopt;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(xdisplay, gdk_x11_surface_get_xid(surface),
+                             DefaultRootWindow(xdisplay), 0, 0, &x, &y, &child)) {
+    return std::nullopt;
+  }
+  return PixelPoint{x, y};
+}
+
+std::optional<PixelPoint> x11_pointer_position(GdkDisplay* display) {
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  Window root = 0;
+  Window child = 0;
+  int root_x = 0;
+  int root_y = 0;
+  int x = 0;
+  int y = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(xdisplay, DefaultRootWindow(xdisplay), &root, &child, &root_x, &root_y, &x, &y,
+                     &mask)) {
+    return std::nullopt;
+  }
+  return PixelPoint{root_x, root_y};
+}
+
+std::optional<GdkRectangle> x11_work_area(GdkMonitor* monitor) {
+  if (monitor == nullptr || !GDK_IS_X11_MONITOR(monitor)) return std::nullopt;
+  GdkRectangle area;
+  gdk_x11_monitor_get_workarea(monitor, &area);
+  return area;
+}
+
+GdkMonitor* x11_primary_monitor(GdkDisplay* display) {
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return nullptr;
+  return gdk_x11_display_get_primary_monitor(display);
+}
+
 }  // namespace morva::platform::gtk

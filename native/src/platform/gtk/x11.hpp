@@ -2,7 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
+
 #include "manifest/package_identity.hpp"
+#include "platform/platform.hpp"
 
 namespace morva::platform::gtk {
 
@@ -13,5 +16,17 @@ void set_x11_icon(GtkWindow* window, const WindowIcon& icon);
 
 // Centres the window on its monitor before the first map.
 void center_x11_window(GtkWindow* window);
+
+// Where the surface's top left corner is on the screen, in device pixels.
+std::optional<PixelPoint> x11_surface_position(GdkSurface* surface);
+
+// Where the pointer is on the screen, in device pixels.
+std::optional<PixelPoint> x11_pointer_position(GdkDisplay* display);
+
+// The part of the monitor the desktop leaves to windows, in the monitor's own coordinates.
+std::optional<GdkRectangle> x11_work_area(GdkMonitor* monitor);
+
+// The monitor the desktop calls primary; null when it names none.
+GdkMonitor* x11_primary_monitor(GdkDisplay* display);
 
 }  // namespace morva::platform::gtk
