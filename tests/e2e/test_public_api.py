@@ -1,0 +1,106 @@
+"""The public API's app, path, event, image and resources namespaces, called from inside real
+pages: a page of the app's own origin gets answers, the hosted chat page only refusals."""
+
+import unittest
+from pathlib import Path
+
+from harness import CHAT_PORT, E2ETestCase
+
+SUITE = (Path(__file__).parent / "webroot" / "api_suite.js").read_text()
+REMOTE_PAGE = """<!doctype html><title>chat</title><body>chat<script src="/api_suite.js"></script>"""
+ACL = "Command {} not allowed by ACL"
+IDENTIFIER = "app.morva.desktop"
+
+
+class ApiChecks:
+    def run_suite(self):
+        app = self.start_app()
+        app.wait_window()
+        results = self.server.wait_report(lambda r: r.get("kind") == "api", timeout=60)["results"]
+        self.assertNotIn("exception", results)
+        return app, results
+
+
+class LocalPage(ApiChecks, E2ETestCase):
+    """A page of the app's own origin."""
+
+    binary_name = "morva_e2e_local"
+    pages = {"/local-page": "/api.html"}
+
+    def test_each_namespace_answers_a_page_of_the_apps_own_origin(self):
+        app, r = self.run_suite()
+        self.assertEqual(r["origin"], "morva://localhost")
+        self.assertEqual(r["app"], {
+            "name": {"ok": "Morva"}, "version": {"ok": "0.1.0"}, "bundleType": {"ok": "app"},
+            "identifier": {"ok": IDENTIFIER}, "morvaVersion": {"ok": "0.1.0"},
+            "multipleWindows": {"ok": True}})
+
+        data_home = app.home / "data"  # the harness's XDG_DATA_HOME
+        self.assertEqual(r["path"], {
+            "sep": "/", "delimiter": ":",
+            "join": {"ok": "/usr/local/share/morva"},
+            "normalize": {"ok": "../c/"},
+            "basename": {"ok": "page"},
+            "appData": {"ok": f"{data_home}/{IDENTIFIER}"},
+            "underAppData": {"ok": f"{data_home}/{IDENTIFIER}/db/main.sqlite"},
+            "climbing": {"err": "the path `../../x` leads out of the directory"}})
+
+        self.assertEqual(r["listen"], {"any": "function", "mine": "function"})
+        for call in ("emit", "emitTo", "emitToOther"):
+            self.assertEqual(r[call], {"ok": None}, call)
+        self.assertEqual(r["badEvent"], {"err": "Event name must include only alphanumeric "
+                                         "characters, `-`, `/`, `:` and `_`, and may not be empty"})
+        # Everyone's listener hears all three; the window's own not the one sent elsewhere; and
+        # neither anything after unlisten.
+        self.assertEqual(r["heard"]["any"], [{"event": "api-test", "payload": {"n": 1}},
+                                             {"event": "api-test", "payload": 2},
+                                             {"event": "api-test", "payload": 3}])
+        self.assertEqual(r["heard"]["mine"], [{"event": "api-test", "payload": {"n": 1}},
+                                              {"event": "api-test", "payload": 2}])
+
+        image = r["image"]
+        self.assertIsNone(image["new"])
+        self.assertEqual(image["size"], {"ok": {"width": 2, "height": 1}})
+        self.assertEqual(image["rgba"], {"ok": [1, 2, 3, 4, 5, 6, 7, 8]})
+        self.assertEqual(image["close"], {"ok": None})
+        self.assertRegex(image["afterClose"]["err"], r"^resource id \d+ is not valid$")
+        self.assertIsNone(image["png"])
+        self.assertEqual(image["pngSize"], {"ok": {"width": 2, "height": 3}})
+        self.assertEqual(image["pngPixels"], {"ok": [255, 0, 0, 255, 0, 255, 0, 128]})
+        self.assertRegex(image["badBytes"]["err"], r"^the image could not be decoded: ")
+        self.assertEqual(image["badSizes"], {"err": "an RGBA image of 1 × 1 pixels has 4 bytes, not 3"})
+        self.assertEqual(r["closeUnknown"], {"err": "resource id 999999 is not valid"})
+
+        for command, answer in r["every"].items():
+            self.assertNotRegex(answer.get("err", ""), "not found|not allowed", command)
+
+
+class RemotePage(ApiChecks, E2ETestCase):
+    """The stand-in hosted chat page: the same calls, each refused by the permission table."""
+
+    pages = {"/chat.html": REMOTE_PAGE, "/api_suite.js": SUITE}
+
+    def test_every_call_from_the_hosted_chat_page_is_refused(self):
+        _, r = self.run_suite()
+        self.assertEqual(r["origin"], f"http://127.0.0.1:{CHAT_PORT}")
+        refused = lambda cmd: {"err": ACL.format(cmd)}
+        self.assertEqual(r["app"]["name"], refused("plugin:app|name"))
+        self.assertEqual(r["app"]["version"], refused("plugin:app|version"))
+        self.assertEqual(r["path"]["join"], refused("plugin:path|join"))
+        self.assertEqual(r["path"]["appData"], refused("plugin:path|resolve_directory"))
+        # The separators are page script, not commands.
+        self.assertEqual((r["path"]["sep"], r["path"]["delimiter"]), ("/", ":"))
+        self.assertEqual(r["listen"]["err"], ACL.format("plugin:event|listen"))
+        self.assertEqual(r["emit"], refused("plugin:event|emit"))
+        self.assertEqual(r["emitTo"], refused("plugin:event|emit_to"))
+        self.assertEqual(r["heard"], {"any": [], "mine": []})
+        self.assertEqual(r["image"]["new"], ACL.format("plugin:image|new"))
+        self.assertEqual(r["image"]["png"], ACL.format("plugin:image|from_bytes"))
+        self.assertEqual(r["closeUnknown"], refused("plugin:resources|close"))
+        self.assertEqual(len(r["every"]), 28)
+        for command, answer in r["every"].items():
+            self.assertEqual(answer, refused(command), command)
+
+
+if __name__ == "__main__":
+    unittest.main()
