@@ -1,6 +1,7 @@
 """The public API's app, path, event, image and resources namespaces, called from inside real
 pages: a page of the app's own origin gets answers, the hosted chat page only refusals."""
 
+import time
 import unittest
 from pathlib import Path
 
@@ -68,11 +69,40 @@ class LocalPage(ApiChecks, E2ETestCase):
         self.assertEqual(image["pngSize"], {"ok": {"width": 2, "height": 3}})
         self.assertEqual(image["pngPixels"], {"ok": [255, 0, 0, 255, 0, 255, 0, 128]})
         self.assertRegex(image["badBytes"]["err"], r"^the image could not be decoded: ")
+        self.assertEqual(image["tooWide"], {"err": "the image is 20000 × 1 pixels; at most 16384 "
+                                                   "on each side are allowed"})
         self.assertEqual(image["badSizes"], {"err": "an RGBA image of 1 × 1 pixels has 4 bytes, not 3"})
         self.assertEqual(r["closeUnknown"], {"err": "resource id 999999 is not valid"})
 
+        self.assertEqual(len(r["every"]), 28)
         for command, answer in r["every"].items():
             self.assertNotRegex(answer.get("err", ""), "not found|not allowed", command)
+
+
+class CloseRequest(E2ETestCase):
+    """A page of the app's own origin that listens to the window's close request."""
+
+    binary_name = "morva_e2e_local"
+    pages = {"/local-page": "/close.html"}
+
+    def test_the_listening_page_decides_when_its_window_closes(self):
+        app = self.start_app()
+        app.wait_window()
+        ready = self.server.wait_report(lambda r: r.get("kind") == "close-ready")
+        self.assertNotIn("err", ready)
+
+        app.close_window()
+        first = self.server.wait_report(lambda r: r.get("kind") == "close-requested")
+        self.assertEqual(first, {"kind": "close-requested", "asked": 1,
+                                 "event": "morva://close-requested"})
+        # The page said no: the window stays.
+        time.sleep(1.0)
+        self.assertIsNone(app.proc.poll())
+        self.assertEqual(app.top_level_windows(), [app.window])
+
+        app.close_window()
+        self.server.wait_report(lambda r: r.get("kind") == "close-requested" and r["asked"] == 2)
+        self.assertEqual(app.wait_exit(), 0)
 
 
 class RemotePage(ApiChecks, E2ETestCase):

@@ -77,6 +77,12 @@
       r.image.pngPixels = await settle(png.ok.rgba().then((b) => Array.from(b.slice(0, 8))));
     }
     r.image.badBytes = await settle(image.Image.fromBytes(new Uint8Array([1, 2, 3])));
+    // A valid PNG 20000 pixels wide: refused before its pixels are made.
+    const WIDE = Uint8Array.from(atob(
+        'iVBORw0KGgoAAAANSUhEUgAATiAAAAABCAYAAAA7tJ6OAAAAZElEQVR42u3BgQAAAADDoPlTX+AIVQEAAAAAAAAAAAAAAAAA' +
+        'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAwDE4kAABnB+l' +
+        'JAAAAABJRU5ErkJggg=='), (c) => c.charCodeAt(0));
+    r.image.tooWide = await settle(image.Image.fromBytes(WIDE));
     r.image.badSizes = await settle(image.Image.new(new Uint8Array(3), 1, 1));
     r.closeUnknown = await settle(core.invoke('plugin:resources|close', {rid: 999999}));
 
