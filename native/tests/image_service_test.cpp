@@ -120,6 +120,7 @@ TEST_F(Images, DecodedFromBytesOrAFileOnTheWorkerPool) {
   const Bytes file = fake_file(3, 2);
   auto from_json = run(images_, "from_bytes", json{{"bytes", numbers(file)}});
   auto from_raw = run(images_, "from_bytes", file);
+  auto from_list = run(images_, "from_bytes", numbers(file));  // raw bytes by the message path
   const fs::path path =
       fs::temp_directory_path() / ("morva-image-test-" + std::to_string(getpid()));
   {
@@ -129,8 +130,8 @@ TEST_F(Images, DecodedFromBytesOrAFileOnTheWorkerPool) {
   }
   auto from_path = run(images_, "from_path", json{{"path", path.string()}});
   fs::remove(path);
-  EXPECT_EQ(spawned_, 3);
-  for (const auto* call : {&from_json, &from_raw, &from_path}) {
+  EXPECT_EQ(spawned_, 4);
+  for (const auto* call : {&from_json, &from_raw, &from_list, &from_path}) {
     ASSERT_TRUE(call->ok()) << call->error();
     auto size = run(images_, "size", json{{"rid", call->value()}});
     EXPECT_EQ(size.value(), (json{{"width", 3}, {"height", 2}}));

@@ -1,11 +1,14 @@
 """The public API's app, path, event, image and resources namespaces, called from inside real
 pages: a page of the app's own origin gets answers, the hosted chat page only refusals."""
 
+import shutil
+import tempfile
 import time
 import unittest
 from pathlib import Path
 
 from harness import CHAT_PORT, E2ETestCase
+from web_view_tools import Drag
 
 SUITE = (Path(__file__).parent / "webroot" / "api_suite.js").read_text()
 REMOTE_PAGE = """<!doctype html><title>chat</title><body>chat<script src="/api_suite.js"></script>"""
@@ -103,6 +106,40 @@ class CloseRequest(E2ETestCase):
         app.close_window()
         self.server.wait_report(lambda r: r.get("kind") == "close-requested" and r["asked"] == 2)
         self.assertEqual(app.wait_exit(), 0)
+
+
+class DragEvents(E2ETestCase):
+    """Files dragged over the window reach a listening page of the app's own origin."""
+
+    binary_name = "morva_e2e_local"
+    pages = {"/local-page": "/drag.html"}
+
+    def test_a_listening_page_hears_the_drag_with_its_paths(self):
+        folder = Path(tempfile.mkdtemp(prefix="morva-e2e-drag-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        files = [folder / "a b.txt", folder / "c.txt"]
+        for f in files:
+            f.write_text("dragged")
+        app = self.start_app()
+        app.wait_window()
+        ready = self.server.wait_report(lambda r: r.get("kind") == "drag-ready")
+        self.assertNotIn("err", ready)
+        left, top = app.position()
+        drag = Drag.of_files(self.display.name, files)
+        try:
+            drag.enter(app.window)
+            for step in range(5):
+                drag.move(left + 300 + 20 * step, top + 300)
+            self.assertEqual(drag.drop(), (True, drag.copy))
+        finally:
+            drag.close()
+        dropped = self.server.wait_report(
+            lambda r: r.get("kind") == "drag" and r["drag"]["type"] == "drop")["drag"]
+        self.assertEqual(dropped["paths"], [str(f) for f in files])
+        self.assertEqual(set(dropped["position"]), {"x", "y"})
+        types = [r["drag"]["type"] for r in self.server.reports if r.get("kind") == "drag"]
+        self.assertEqual(types[0], "enter")
+        self.assertIn("over", types)
 
 
 class RemotePage(ApiChecks, E2ETestCase):

@@ -329,8 +329,10 @@
     static async new(rgba, width, height) {
       return new Image(await invoke('plugin:image|new', { rgba, width, height }))
     }
+    // The file's bytes travel as they are, not as a list of numbers.
     static async fromBytes(bytes) {
-      return new Image(await invoke('plugin:image|from_bytes', { bytes }))
+      const raw = bytes instanceof ArrayBuffer || ArrayBuffer.isView(bytes) ? bytes : Uint8Array.from(bytes)
+      return new Image(await invoke('plugin:image|from_bytes', raw))
     }
     static async fromPath(path) {
       return new Image(await invoke('plugin:image|from_path', { path }))

@@ -18,10 +18,16 @@ using Answer = std::expected<json, std::string>;
 
 constexpr std::string_view kByteArray = "a byte array (numbers from 0 to 255)";
 
-// The encoded image: raw bytes sent as the whole argument, or the `bytes` key.
+// The encoded image: raw bytes sent as the whole argument (an array of numbers when they came by
+// the message path), or the `bytes` key.
 std::expected<Bytes, std::string> encoded_bytes(const Arguments& arguments,
                                                 std::string_view command) {
   if (const auto* raw = std::get_if<Bytes>(&arguments)) return *raw;
+  if (const auto* json = std::get_if<nlohmann::json>(&arguments); json && json->is_array()) {
+    auto bytes = byte_array(*json);
+    if (!bytes) return std::unexpected(args::invalid_args(command, "bytes", bytes.error()));
+    return bytes;
+  }
   auto value = args::find(arguments, command, "bytes");
   if (!value) return std::unexpected(args::invalid_args(command, "bytes", value.error()));
   auto bytes = byte_array(value->get());
