@@ -27,6 +27,7 @@ class CountingPage final : public platform::Page {
     ++evaluated;
   }
   void reload() override {}
+  void close_window() override {}
   std::string label_ = "main";
   benchmark::IterationCount evaluated = 0;
 };

@@ -30,12 +30,14 @@ class FakePage final : public platform::Page {
   std::string url() const override { return current_url; }
   void evaluate_script(const std::string& script) override { evaluated.push_back(script); }
   void reload() override { ++reloads; }
+  void close_window() override { ++windows_closed; }
 
   std::string label_;
   platform::PageHooks hooks;
   std::string current_url;
   std::vector<std::string> evaluated;
   int reloads = 0;
+  int windows_closed = 0;
 };
 
 class FakeResponder final : public platform::Responder {
@@ -96,6 +98,17 @@ class FakePlatform final : public platform::Platform {
   }
   void set_menu(const platform::MenuBarSpec& spec) override { menu = spec; }
   std::vector<std::string> locale_names() const override { return locales; }
+  // A stand-in format: "FAKE" + width and height as one byte each, then the RGBA pixels.
+  std::expected<platform::RgbaImage, std::string> decode_image(
+      const Bytes& encoded, std::uint32_t max_side) const override {
+    if (encoded.size() < 6 || std::string(encoded.begin(), encoded.begin() + 4) != "FAKE") {
+      return std::unexpected(std::string("unknown image format"));
+    }
+    const std::uint32_t width = encoded[4];
+    const std::uint32_t height = encoded[5];
+    if (width > max_side || height > max_side) return std::unexpected(std::string("too large"));
+    return platform::RgbaImage{Bytes(encoded.begin() + 6, encoded.end()), width, height};
+  }
 
   // Window facts: `windows` holds what each label reports.
   std::optional<platform::WindowState> window_state(const std::string& label) const override {

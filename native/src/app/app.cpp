@@ -253,6 +253,7 @@ void App::open_in_browser(const std::string& label, const std::string& link) {
 void App::add_reconnect(platform::PageHooks& hooks, const std::string& label) {
   hooks.on_load_committed = [this, label](const std::string& url) {
     if (!url.starts_with(names::kPrivateOrigin)) reconnect_[label].left_start_page = true;
+    offer(event::PageLoaded{label, url});
   };
   hooks.on_load_failed = [this, label](const std::string& url) {
     auto& r = reconnect_[label];
@@ -319,8 +320,15 @@ void App::on_ready() {
 
 bool App::on_close_requested(const std::string& window_label) {
   offer(event::WindowCloseRequested{window_label});
-  // Morva has no close listeners of its own.
-  return false;
+  // Morva has no close listeners of its own; a page may have.
+  return close_guard_ && close_guard_(window_label);
+}
+
+void App::close_window(const std::string& label) {
+  // Not from inside the call that asked for it: the web view is still answering that call.
+  platform_.post([this, label] {
+    if (const auto page = find_page(label)) page->close_window();
+  });
 }
 
 void App::on_window_destroyed(const std::string& window_label) {

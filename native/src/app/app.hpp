@@ -61,6 +61,8 @@ class App final : public platform::EventSink, public services::Shell {
   ResourceTable& app_resources() override { return app_resources_; }
   std::shared_ptr<ResourceTable> window_resources(const std::string& label) const override;
   std::shared_ptr<ResourceTable> page_resources(const std::string& label) const override;
+  void set_close_guard(CloseGuard guard) override { close_guard_ = std::move(guard); }
+  void close_window(const std::string& label) override;
   bool cleaned_up() const { return cleaned_up_; }
 
   // After the web content process of a page ended: reloads the page of that window, or says in
@@ -113,6 +115,8 @@ class App final : public platform::EventSink, public services::Shell {
   std::map<std::string, Reconnect> reconnect_;
   bool exit_requested_ = false;
   bool cleaned_up_ = false;
+  // Asked whether a page holds a window's close back (main thread only).
+  CloseGuard close_guard_;
 };
 
 }  // namespace morva

@@ -231,9 +231,26 @@
 
   const eventRegistry = () => window[__TEMPLATE_event_registry_object__]
 
+  // The shell's own events. A page that listens to CLOSE_REQUESTED keeps its window open until
+  // it emits CLOSE_APPROVED to its own window (onCloseRequested does that for it).
+  const MorvaEvent = Object.freeze({
+    CLOSE_REQUESTED: 'morva://close-requested',
+    CLOSE_APPROVED: 'morva://close-approved',
+    DRAG_ENTER: 'morva://drag-enter',
+    DRAG_OVER: 'morva://drag-over',
+    DRAG_DROP: 'morva://drag-drop',
+    DRAG_LEAVE: 'morva://drag-leave'
+  })
+
   async function listen(event, handler, options = {}) {
     const handlerId = transformCallback(handler)
-    const eventId = await invoke('plugin:event|listen', { event, target: options.target, handler: handlerId })
+    let eventId
+    try {
+      eventId = await invoke('plugin:event|listen', { event, target: options.target, handler: handlerId })
+    } catch (e) {
+      bridge.unregisterCallback(handlerId)
+      throw e
+    }
     eventRegistry().registerListener(event, eventId, handlerId)
     return () => {
       eventRegistry().unregisterListener(event, eventId)
@@ -259,25 +276,71 @@
     return unlisten
   }
 
+  const ownWindow = () => ({ kind: 'Window', label: bridge.metadata.currentWindow.label })
+
+  // Runs `handler` when the user asks to close this page's window, then lets the window close
+  // unless the handler called preventDefault(). A handler that throws does not keep it open.
+  function onCloseRequested(handler) {
+    return listen(
+      MorvaEvent.CLOSE_REQUESTED,
+      async (received) => {
+        let prevented = false
+        const request = Object.assign({}, received, {
+          preventDefault() {
+            prevented = true
+          },
+          isPreventDefault: () => prevented
+        })
+        try {
+          await handler(request)
+        } catch (e) {
+          console.error('the close-request handler failed:', e)
+          prevented = false
+        }
+        if (!prevented) await invoke('plugin:event|emit_to', { target: ownWindow(), event: MorvaEvent.CLOSE_APPROVED })
+      },
+      { target: ownWindow() }
+    )
+  }
+
+  // Drags over this page's window: handler({ type: 'enter' | 'over' | 'drop' | 'leave', paths,
+  // position }); resolves to one function that stops all four.
+  async function onDragDropEvent(handler) {
+    const kinds = { [MorvaEvent.DRAG_ENTER]: 'enter', [MorvaEvent.DRAG_OVER]: 'over', [MorvaEvent.DRAG_DROP]: 'drop', [MorvaEvent.DRAG_LEAVE]: 'leave' }
+    const stops = await Promise.all(
+      Object.entries(kinds).map(([name, type]) =>
+        listen(name, (received) => handler(Object.assign({ type }, received.payload)), { target: ownWindow() })
+      )
+    )
+    return () => Promise.all(stops.map((stop) => stop()))
+  }
+
   const event = Object.freeze({
+    MorvaEvent,
     listen,
     once,
     emit: (name, payload) => invoke('plugin:event|emit', { event: name, payload }),
-    emitTo: (target, name, payload) => invoke('plugin:event|emit_to', { target, event: name, payload })
+    emitTo: (target, name, payload) => invoke('plugin:event|emit_to', { target, event: name, payload }),
+    onCloseRequested,
+    onDragDropEvent
   })
 
   class Image extends Resource {
     static async new(rgba, width, height) {
       return new Image(await invoke('plugin:image|new', { rgba, width, height }))
     }
+    // The file's bytes travel as they are, not as a list of numbers.
     static async fromBytes(bytes) {
-      return new Image(await invoke('plugin:image|from_bytes', { bytes }))
+      const raw = bytes instanceof ArrayBuffer || ArrayBuffer.isView(bytes) ? bytes : Uint8Array.from(bytes)
+      return new Image(await invoke('plugin:image|from_bytes', raw))
     }
     static async fromPath(path) {
       return new Image(await invoke('plugin:image|from_path', { path }))
     }
-    rgba() {
-      return invoke('plugin:image|rgba', { rid: this.rid })
+    // The pixels as a Uint8Array, four bytes a pixel, rows top to bottom.
+    async rgba() {
+      const pixels = await invoke('plugin:image|rgba', { rid: this.rid })
+      return pixels instanceof ArrayBuffer ? new Uint8Array(pixels) : Uint8Array.from(pixels)
     }
     size() {
       return invoke('plugin:image|size', { rid: this.rid })
@@ -335,14 +398,33 @@
 
   // The path service publishes its separators under `plugins` when the page loads.
   const pathData = () => (bridge.plugins && bridge.plugins.path) || {}
+  // The folders resolveDirectory knows, by name; each also has its own function (appDataDir()).
+  const BaseDirectory = Object.freeze(
+    Object.fromEntries(
+      ['appData', 'appConfig', 'appCache', 'appLocalData', 'appLog', 'data', 'config', 'cache',
+        'localData', 'home', 'desktop', 'document', 'download', 'music', 'picture', 'public',
+        'template', 'video', 'font', 'temp', 'runtime', 'executable'].map((name) => [
+        name.charAt(0).toUpperCase() + name.slice(1),
+        name
+      ])
+    )
+  )
+  const directoryFunctions = Object.fromEntries(
+    Object.values(BaseDirectory).map((name) => [
+      name + 'Dir',
+      () => invoke('plugin:path|resolve_directory', { directory: name })
+    ])
+  )
   const path = Object.freeze(
     Object.assign(
       {
+        BaseDirectory,
         sep: () => pathData().sep,
         delimiter: () => pathData().delimiter,
         join: (...paths) => invoke('plugin:path|join', { paths }),
         resolve: (...paths) => invoke('plugin:path|resolve', { paths })
       },
+      directoryFunctions,
       commands('path', {
         resolveDirectory: ['resolve_directory', 'directory', 'path'],
         normalize: ['normalize', 'path'],

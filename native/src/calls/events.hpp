@@ -25,12 +25,18 @@ struct WindowDragDrop {
   std::string name;
   nlohmann::json payload;
 };
+// A page committed a new document (a navigation or a reload): whatever the old document had
+// registered with a service is gone with it.
+struct PageLoaded {
+  std::string label;
+  std::string url;
+};
 struct ExitRequested {};
 struct Exit {};
 }  // namespace event
 
-using AppEvent =
-    std::variant<event::Ready, event::WindowCreated, event::WindowCloseRequested,
-                 event::WindowDestroyed, event::WindowDragDrop, event::ExitRequested, event::Exit>;
+using AppEvent = std::variant<event::Ready, event::WindowCreated, event::WindowCloseRequested,
+                              event::WindowDestroyed, event::WindowDragDrop, event::ExitRequested,
+                              event::Exit, event::PageLoaded>;
 
 }  // namespace morva

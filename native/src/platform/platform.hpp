@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -67,6 +68,8 @@ class Page {
   virtual std::string url() const = 0;
   virtual void evaluate_script(const std::string& script) = 0;
   virtual void reload() = 0;
+  // Destroys the page's window without a close request: the core has already decided.
+  virtual void close_window() = 0;
 };
 
 // Runs work on the main loop. post() may be called from any thread and wakes the loop.
@@ -127,6 +130,13 @@ struct WindowSpec {
   std::string app_identifier;
   WindowIcon icon;
   PageHooks hooks;
+};
+
+// Decoded pixels: 8-bit RGBA, four bytes a pixel, rows top to bottom, alpha not premultiplied.
+struct RgbaImage {
+  Bytes rgba;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
 };
 
 // Morva's two URL schemes.
@@ -242,6 +252,11 @@ class Platform : public MainLoop {
   virtual bool start_dragging(const std::string& label) = 0;
   // Shows `menu` in the window; false when there is no such window.
   virtual bool popup_menu(const std::string& label, const MenuPopupSpec& menu) = 0;
+
+  // Decodes an image file's bytes (PNG, JPEG, GIF, ... as the system's loaders know them). An
+  // image wider or taller than `max_side` is refused before its pixels are made. Any thread.
+  virtual std::expected<RgbaImage, std::string> decode_image(const Bytes& encoded,
+                                                             std::uint32_t max_side) const = 0;
 };
 
 // The GTK 4 / WebKitGTK backend.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,15 @@ class Shell {
   // its window or page has gone.
   virtual std::shared_ptr<ResourceTable> window_resources(const std::string& label) const = 0;
   virtual std::shared_ptr<ResourceTable> page_resources(const std::string& label) const = 0;
+
+  // ---- Close requests a page holds back (the event service) ----
+  // Asked on the main thread each time the user asks to close a window; true keeps the window
+  // open for now. One guard at a time; an empty one lets every close go ahead. The application
+  // implements both of these; the defaults only serve shells that have no windows.
+  using CloseGuard = std::function<bool(const std::string& window_label)>;
+  virtual void set_close_guard(CloseGuard guard) { (void)guard; }
+  // Closes the window without asking the guard again: its page let the held-back close go ahead.
+  virtual void close_window(const std::string& label) { (void)label; }
 };
 
 }  // namespace morva::services

@@ -22,6 +22,13 @@ void GtkPage::reload() {
   if (view_ != nullptr) webkit_web_view_reload(view_);
 }
 
+void GtkPage::close_window() {
+  if (view_ == nullptr) return;
+  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view_));
+  // Destroying skips the window's close-request handler, which asked the core already.
+  if (root != nullptr && GTK_IS_WINDOW(root)) gtk_window_destroy(GTK_WINDOW(root));
+}
+
 void GtkPage::note_commit(const char* uri) {
   committed_origin_ = "null";
   WebKitSecurityOrigin* security =

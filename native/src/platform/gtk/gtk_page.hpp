@@ -21,6 +21,7 @@ class GtkPage final : public Page {
   std::string url() const override;
   void evaluate_script(const std::string& script) override;
   void reload() override;
+  void close_window() override;
 
   const PageHooks& hooks() const { return hooks_; }
 

@@ -16,6 +16,7 @@
 #include "base/process.hpp"
 #include "platform/gtk/appearance.hpp"
 #include "platform/gtk/gtk_page.hpp"
+#include "platform/gtk/image_decoder.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/menu_bar.hpp"
 #include "platform/gtk/menu_popup.hpp"
@@ -135,6 +136,11 @@ class GtkPlatform final : public Platform {
       out.emplace_back(*name);
     }
     return out;
+  }
+
+  std::expected<RgbaImage, std::string> decode_image(const Bytes& encoded,
+                                                     std::uint32_t max_side) const override {
+    return gtk::decode_image(encoded, max_side);
   }
 
   void exit(int status) override {

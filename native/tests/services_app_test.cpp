@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "app/app.hpp"
+#include "app/builder.hpp"
+#include "commands/greet.hpp"
+#include "fake_platform.hpp"
+#include "services_fixture.hpp"
+
+namespace morva {
+namespace {
+
+using nlohmann::json;
+using testing::FakePlatform;
+
+std::expected<void, std::string> fixed_random(std::span<std::uint8_t> out) {
+  for (auto& b : out) b = 0x42;
+  return {};
+}
+
+// The application with its one window "main", as the built-in services see it.
+class BuiltinServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto manifest = build_manifest(testing::no_files());
+    ASSERT_TRUE(manifest);
+    WindowSettings main;
+    main.label = "main";
+    manifest->settings.windows = {main};
+    auto builder = AppBuilder::create(fixed_random);
+    builder->set_command_handler(program_commands);
+    auto app = App::build(std::move(*builder), std::move(*manifest), platform_);
+    ASSERT_TRUE(app);
+    app_ = std::move(*app);
+    app_->on_ready();
+    ASSERT_EQ(platform_.pages.size(), 1u);
+  }
+
+  testing::ServiceCall call(const std::string& service, const std::string& command, json args) {
+    testing::ServiceCall c(command, std::move(args));
+    app_->services().with_service(service, [&](Service& s) { return s.handle(c.call); });
+    return c;
+  }
+  testing::FakePage& page() { return *platform_.pages.front(); }
+
+  FakePlatform platform_;
+  std::unique_ptr<App> app_;
+};
+
+TEST_F(BuiltinServices, APageThatListensHoldsItsWindowOpenUntilItApproves) {
+  auto listening = call("event", "listen",
+                        {{"event", "morva://close-requested"},
+                         {"target", {{"kind", "Window"}, {"label", "main"}}},
+                         {"handler", 4}});
+  ASSERT_TRUE(listening.ok()) << listening.error();
+  page().evaluated.clear();
+
+  EXPECT_TRUE(app_->on_close_requested("main"));
+  ASSERT_EQ(page().evaluated.size(), 1u);
+  EXPECT_NE(page().evaluated[0].find("runCallback(4, "), std::string::npos);
+
+  auto approved = call(
+      "event", "emit_to",
+      {{"target", {{"kind", "Window"}, {"label", "main"}}}, {"event", "morva://close-approved"}});
+  EXPECT_TRUE(approved.ok()) << approved.error();
+  // The window goes in the next turn of the loop, after the call has been answered.
+  EXPECT_EQ(page().windows_closed, 0);
+  platform_.drain();
+  EXPECT_EQ(page().windows_closed, 1);
+}
+
+TEST_F(BuiltinServices, ANewDocumentTakesItsPredecessorsListenersAndChannelsAway) {
+  ASSERT_TRUE(call("event", "listen", {{"event", "morva://close-requested"}, {"handler", 4}}).ok());
+  ASSERT_TRUE(
+      call("app", "register_listener", {{"event", "x"}, {"handler", "__CHANNEL__:3"}}).ok());
+  page().hooks.on_load_committed("morva://localhost/next.html");
+  EXPECT_FALSE(app_->on_close_requested("main"));
+  EXPECT_EQ(call("app", "remove_listener", {{"event", "x"}, {"channelId", 3}}).error(),
+            "no listener for event `x` with channel id 3");
+}
+
+TEST_F(BuiltinServices, ImagesLiveInTheirPagesTableUntilExit) {
+  auto made = call("image", "new", {{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}});
+  ASSERT_TRUE(made.ok()) << made.error();
+  auto table = app_->page_resources("main");
+  EXPECT_EQ(table->size(), 1u);
+  EXPECT_TRUE(call("image", "size", {{"rid", made.value()}}).ok());
+  app_->on_exit();
+  EXPECT_EQ(table->size(), 0u);
+}
+
+}  // namespace
+}  // namespace morva
