@@ -163,8 +163,7 @@ TEST_F(Images, CloseSearchesThePageThenTheWindowThenTheApplication) {
   struct Thing final : Resource {};
   const auto in_app = shell_.app_table.add(std::make_shared<Thing>());
   const auto in_window = shell_.window_tables["main"]->add(std::make_shared<Thing>());
-  ASSERT_EQ(in_app, in_window);  // both tables count from 1
-  // The window's comes first; the app's is next.
+  ASSERT_NE(in_app, in_window);  // numbers are unique across the tables
   EXPECT_TRUE(run(resources_, "close", json{{"rid", in_window}}).ok());
   EXPECT_EQ(shell_.window_tables["main"]->size(), 0u);
   EXPECT_EQ(shell_.app_table.size(), 1u);

@@ -88,5 +88,30 @@ TEST_F(BuiltinServices, ImagesLiveInTheirPagesTableUntilExit) {
   EXPECT_EQ(table->size(), 0u);
 }
 
+TEST_F(BuiltinServices, ANewDocumentLetsGoOfTheImagesTheOldOneMade) {
+  auto made = call("image", "new", {{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}});
+  ASSERT_TRUE(made.ok()) << made.error();
+  page().hooks.on_load_committed("morva://localhost/next.html");
+  EXPECT_EQ(app_->page_resources("main")->size(), 0u);
+  EXPECT_FALSE(call("image", "size", {{"rid", made.value()}}).ok());
+}
+
+TEST_F(BuiltinServices, ANumberNamesOneResourceInOneTableOnly) {
+  // resources|close looks in the page's table, then the window's, then the app's: the same
+  // number in two tables would let it close the wrong object.
+  auto page_table = app_->page_resources("main");
+  auto window_table = app_->window_resources("main");
+  const auto in_page = page_table->add(std::make_shared<Resource>());
+  const auto in_window = window_table->add(std::make_shared<Resource>());
+  const auto in_app = app_->app_resources().add(std::make_shared<Resource>());
+  EXPECT_NE(in_page, in_window);
+  EXPECT_NE(in_window, in_app);
+  EXPECT_NE(in_page, in_app);
+  ASSERT_TRUE(call("resources", "close", {{"rid", in_window}}).ok());
+  EXPECT_EQ(window_table->size(), 0u);
+  EXPECT_EQ(page_table->size(), 1u);
+  EXPECT_EQ(app_->app_resources().size(), 1u);
+}
+
 }  // namespace
 }  // namespace morva

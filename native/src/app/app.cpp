@@ -254,6 +254,8 @@ void App::add_reconnect(platform::PageHooks& hooks, const std::string& label) {
   hooks.on_load_committed = [this, label](const std::string& url) {
     if (!url.starts_with(names::kPrivateOrigin)) reconnect_[label].left_start_page = true;
     offer(event::PageLoaded{label, url});
+    // A new document cannot name the old one's resources: let them go now, not at exit.
+    if (auto table = page_resources(label)) table->clear();
   };
   hooks.on_load_failed = [this, label](const std::string& url) {
     auto& r = reconnect_[label];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,13 +15,13 @@ class Resource {
 };
 
 // Resources referred to by number. One table for the application, one per window and one per
-// page; all are emptied at exit. Numbers are never reused within a table, so a page holding a
-// closed number cannot reach a newer object by it.
+// page; all are emptied at exit. Numbers come from one counter for the whole process, so a number
+// names one object in one table only, and a closed number never reaches a newer object.
 class ResourceTable {
  public:
   std::uint32_t add(std::shared_ptr<Resource> resource) {
     std::lock_guard lock(mutex_);
-    const std::uint32_t id = next_id_++;
+    const std::uint32_t id = next_id();
     resources_.emplace(id, std::move(resource));
     return id;
   }
@@ -59,8 +60,12 @@ class ResourceTable {
   }
 
  private:
+  static std::uint32_t next_id() {
+    static std::atomic<std::uint32_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+  }
+
   mutable std::mutex mutex_;
-  std::uint32_t next_id_ = 1;
   std::map<std::uint32_t, std::shared_ptr<Resource>> resources_;
 };
 
