@@ -162,7 +162,9 @@ class GtkPlatform final : public Platform {
       g_dir_close(dir);
     }
     const Rendering rendering = choose_rendering(
-        {.gpu_device = gpu, .renderer_chosen = g_getenv("GSK_RENDERER") != nullptr});
+        {.gpu_device = gpu,
+         .renderer_chosen = g_getenv("GSK_RENDERER") != nullptr,
+         .wayland = uses_wayland(g_getenv("WAYLAND_DISPLAY"), g_getenv("GDK_BACKEND"))});
     if (rendering.cairo_window) {
       g_setenv("GSK_RENDERER", "cairo", TRUE);
       // The programs Morva starts (a browser for a link) make their own choice.
