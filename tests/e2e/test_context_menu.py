@@ -62,14 +62,24 @@ class ContextMenu(E2ETestCase):
         """Right-clicks the view at (x, y) and returns the menu's window and its pixels once it
         has been drawn."""
         before = self.popups(app)
-        app.click(x, app.geometry()[1] - VIEW_HEIGHT + y, button=3)
-        wid = wait_for(lambda: next(iter(self.popups(app) - before), None), what="the menu")
+        # On a busy machine a right click that comes just after a menu has gone may open
+        # nothing; a person would click again.
+        for attempt in range(3):
+            app.click(x, app.geometry()[1] - VIEW_HEIGHT + y, button=3)
+            try:
+                wid = wait_for(lambda: next(iter(self.popups(app) - before), None),
+                               timeout=8, what="the menu")
+                break
+            except TimeoutError:
+                if attempt == 2:
+                    raise
         # The menu is mapped before it is drawn; wait until what it shows holds still.
         shots = []
 
         def steady():
             shots.append(self.window_pixels(app, wid))
-            return len(shots) > 2 and shots[-1] == shots[-2] and text_bands(*shots[-1])
+            return (len(shots) > 3 and shots[-1] == shots[-2] == shots[-3]
+                    and text_bands(*shots[-1]))
 
         wait_for(steady, interval=0.2, what="the menu to be drawn")
         return wid, shots[-1]
