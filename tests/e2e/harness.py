@@ -22,12 +22,15 @@ HERE = Path(__file__).resolve().parent
 # Fixed at build time: the e2e variants of the app are built with this chat address.
 CHAT_PORT = int(os.environ.get("MORVA_E2E_PORT", "47813"))
 CHAT_URL = f"http://127.0.0.1:{CHAT_PORT}/chat.html"
+# Waits stretch by this factor: a sanitized build starts and answers several times slower, and
+# its run checks memory and behaviour, not speed (the plain build's run keeps the real limits).
+TIME_SCALE = float(os.environ.get("MORVA_E2E_TIME_SCALE", "1"))
 # The application's D-Bus object, named after its identifier.
 APP_OBJECT_PATH = "/app/morva/desktop"
 
 
 def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + timeout * TIME_SCALE
     while True:
         value = predicate()
         if value:
@@ -238,7 +241,7 @@ class ChatServer:
         self.thread.start()
 
     def wait_report(self, predicate=lambda r: True, timeout=30.0):
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * TIME_SCALE
         with self.lock:
             while True:
                 for r in self.reports:
@@ -250,7 +253,7 @@ class ChatServer:
                 self.lock.wait(left)
 
     def wait_request(self, path, timeout=30.0):
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * TIME_SCALE
         with self.lock:
             while path not in self.requests:
                 left = deadline - time.monotonic()
@@ -442,7 +445,7 @@ class App:
         return w, h, raw
 
     def wait_exit(self, timeout=20.0):
-        return self.proc.wait(timeout=timeout)
+        return self.proc.wait(timeout=timeout * TIME_SCALE)
 
     def stderr(self):
         self._stderr.flush()
