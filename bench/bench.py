@@ -461,7 +461,8 @@ def report(subjects, base_label, out):
     head = "| measure | " + " | ".join(s.label for s in subjects)
     if ref is not None:
         head += " | " + " | ".join(f"{s.label} ÷ reference" for s in subjects if s is not ref)
-    out.append(head + " |")
+    head += " |"
+    out.append(head)
     out.append("|---" * (head.count("|") - 1) + "|")
     for title, unit, get, scale in METRICS:
         cells, medians = [], {}
