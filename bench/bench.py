@@ -399,7 +399,8 @@ def percentile(values, q):
 
 
 def summarise_bridge(calls):
-    out = {"total": calls["total"], "outcomes": calls["outcomes"]}
+    out = {"total": calls["total"], "outcomes": calls["outcomes"],
+           "answered_by_scheme": calls.get("schemeCounts")}
     for path in ("scheme", "message"):
         seq = calls[path]["seq"]
         out[path] = {"median_ms": statistics.median(seq["batches"]),
@@ -460,7 +461,8 @@ def report(subjects, base_label, out):
     head = "| measure | " + " | ".join(s.label for s in subjects)
     if ref is not None:
         head += " | " + " | ".join(f"{s.label} ÷ reference" for s in subjects if s is not ref)
-    out.append(head + " |")
+    head += " |"
+    out.append(head)
     out.append("|---" * (head.count("|") - 1) + "|")
     for title, unit, get, scale in METRICS:
         cells, medians = [], {}
@@ -558,7 +560,11 @@ def main():
         procs = ", ".join(f"{name} {kib / 1024:.1f}" for name, kib in last["procs_load"])
         out.append(f"{s.label} processes at load (PSS MiB, last run): {procs}")
         if s.results[-1].get("bridge"):
-            out.append(f"{s.label} call outcomes (last run): {s.results[-1]['bridge']['outcomes']}")
+            b = s.results[-1]["bridge"]
+            out.append(f"{s.label} call outcomes (last run): {b['outcomes']}")
+            if b.get("answered_by_scheme"):
+                out.append(f"{s.label} calls of the scheme half answered by path: "
+                           f"{b['answered_by_scheme']}")
         out.append(f"{s.label} history length at load: "
                    f"{sorted(set(r.get('history') for r in s.results))}")
     print("\n".join(out))

@@ -27,7 +27,9 @@ const char* const kBridgeScript = R"JS(
   const pending = new Map();
   let next = 1;
   let schemeFailed = false;
-  function settle(id, ok, value) {
+  const counts = {scheme: 0, message: 0};
+  function settle(id, ok, value, via = 'message') {
+    counts[via]++;
     const p = pending.get(id);
     if (!p) return;
     pending.delete(id);
@@ -40,7 +42,7 @@ const char* const kBridgeScript = R"JS(
     fetch('ipc://localhost/' + encodeURIComponent(cmd), {
       method: 'POST', body: JSON.stringify(args),
       headers: {'Content-Type': 'application/json', 'Ref-Key': key, 'Ref-Id': String(id)},
-    }).then((r) => r.json().then((v) => settle(id, r.headers.get('Ref-Response') === 'ok', v)),
+    }).then((r) => r.json().then((v) => settle(id, r.headers.get('Ref-Response') === 'ok', v, 'scheme')),
             () => { schemeFailed = true; byMessage(id, cmd, args); });
   }
   Object.defineProperty(window, '__REF__', {value: Object.freeze({
@@ -52,6 +54,7 @@ const char* const kBridgeScript = R"JS(
       });
     },
     settle,
+    counts,
   })});
 })();
 )JS";
@@ -101,7 +104,24 @@ void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   delete body;
 }
 
+// The page's headers make each call a non-simple cross-origin request: the engine asks first.
+void answer_preflight(WebKitURISchemeRequest* request) {
+  GInputStream* stream = g_memory_input_stream_new();
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, 0);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer) {
+  if (std::strcmp(webkit_uri_scheme_request_get_http_method(request), "OPTIONS") == 0) {
+    answer_preflight(request);
+    return;
+  }
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (stream == nullptr) {
     answer_ipc(request, false);

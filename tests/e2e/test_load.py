@@ -53,6 +53,7 @@ class ManyCalls(E2ETestCase):
         self.assertLess(own[last], own[0] + 32 * 1024)
         self.assertLess(pss[last], pss[0] * 1.75)
 
+
 def rollup_kib(pid, *fields):
     """The sum of these fields of the process's memory rollup (Pss, Private_Dirty, …), in KiB."""
     with open(f"/proc/{pid}/smaps_rollup") as f:

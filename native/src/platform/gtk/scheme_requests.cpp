@@ -15,6 +15,8 @@
 namespace morva::platform::gtk {
 namespace {
 
+bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()) != FALSE; }
+
 // Finishes one WebKit scheme request, once, on the main thread.
 class GtkResponder final : public Responder {
  public:
@@ -23,6 +25,10 @@ class GtkResponder final : public Responder {
   ~GtkResponder() override {
     WebKitURISchemeRequest* request = request_;
     // The last reference may go on a worker; WebKit objects are released on the main thread.
+    if (on_main_thread()) {
+      g_object_unref(request);
+      return;
+    }
     post_to_main([request] { g_object_unref(request); });
   }
 
@@ -30,6 +36,12 @@ class GtkResponder final : public Responder {
     // A second answer (after a failure that struck once the first was sent) is dropped: WebKit
     // takes one finish per request.
     if (responded_.exchange(true)) return;
+    // An answer given on the main thread (a refusal, a command that answers at once) goes out
+    // now: a trip through the loop would add a wake-up and a dispatch to every such call.
+    if (on_main_thread()) {
+      finish(request_, response);
+      return;
+    }
     WebKitURISchemeRequest* request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request_));
     post_to_main([request, response = std::move(response)]() mutable {
       finish(request, response);
