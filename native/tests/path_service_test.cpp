@@ -169,6 +169,9 @@ TEST(ResolveDirectory, FollowsTheBaseDirectoryRulesAndTheirDefaults) {
     EXPECT_EQ(services::resolve_directory(c.name, set), c.set) << c.name;
     EXPECT_EQ(services::resolve_directory(c.name, relative), c.relative) << c.name;
   }
+  EXPECT_EQ(services::resolve_directory("resource", unset),
+            std::unexpected(std::string(
+                "Morva keeps its resources inside the program; there is no resource directory")));
   auto unknown = services::resolve_directory("appdata", unset);
   ASSERT_FALSE(unknown);
   EXPECT_TRUE(

@@ -139,6 +139,10 @@ std::expected<std::string, std::string> resolve_directory(std::string_view name,
   for (const auto& dir : kUserDirs) {
     if (name == dir.name) return user_dir(s, dir);
   }
+  if (name == "resource") {
+    return std::unexpected(std::string(
+        "Morva keeps its resources inside the program; there is no resource directory"));
+  }
   return std::unexpected("unknown directory `" + std::string(name) +
                          "`; expected one of: " + known_names());
 }
