@@ -137,7 +137,9 @@ class DragEvents(E2ETestCase):
             lambda r: r.get("kind") == "drag" and r["drag"]["type"] == "drop")["drag"]
         self.assertEqual(dropped["paths"], [str(f) for f in files])
         self.assertEqual(set(dropped["position"]), {"x", "y"})
-        types = [r["drag"]["type"] for r in self.server.reports if r.get("kind") == "drag"]
+        heard = sorted((r for r in self.server.reports if r.get("kind") == "drag"),
+                       key=lambda r: r["order"])
+        types = [r["drag"]["type"] for r in heard]
         self.assertEqual(types[0], "enter")
         self.assertIn("over", types)
 
