@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,14 @@ class ReplyChannel {
   // Failure with an error value; every failure of this program is a text.
   void fail_value(const nlohmann::json& error);
   void fail(std::string_view text) { fail_value(nlohmann::json(std::string(text))); }
+  // Success with the value, or failure with the text: what most commands answer.
+  void settle(const std::expected<nlohmann::json, std::string>& answer) {
+    if (answer) {
+      ok(*answer);
+    } else {
+      fail(answer.error());
+    }
+  }
 
   bool answered() const;
   // Fails the call unless it has been answered already; says whether it did. For the one place

@@ -84,11 +84,7 @@ Handled AppService::handle(PageCall& call) {
   } else {
     return Handled::kNo;
   }
-  if (answer) {
-    call.reply->ok(*answer);
-  } else {
-    call.reply->fail(answer.error());
-  }
+  call.reply->settle(answer);
   return Handled::kYes;
 }
 

@@ -62,11 +62,7 @@ Handled EventService::handle(PageCall& call) {
     return Handled::kNo;
   }
   auto answer = (this->*command)(call);
-  if (answer) {
-    call.reply->ok(*answer);
-  } else {
-    call.reply->fail(answer.error());
-  }
+  call.reply->settle(answer);
   return Handled::kYes;
 }
 

@@ -103,15 +103,7 @@ Handled ImageService::handle(PageCall& call) {
     spawn_([this, task_call] {
       ReplyChannel& reply = *task_call->reply;
       guarded(
-          "an image command",
-          [&] {
-            auto answer = decode(*task_call);
-            if (answer) {
-              reply.ok(*answer);
-            } else {
-              reply.fail(answer.error());
-            }
-          },
+          "an image command", [&] { reply.settle(decode(*task_call)); },
           [&] { reply.try_fail("the image command failed unexpectedly"); });
     });
     return Handled::kYes;
@@ -133,11 +125,7 @@ Handled ImageService::handle(PageCall& call) {
   } else {
     return Handled::kNo;
   }
-  if (answer) {
-    call.reply->ok(*answer);
-  } else {
-    call.reply->fail(answer.error());
-  }
+  call.reply->settle(answer);
   return Handled::kYes;
 }
 

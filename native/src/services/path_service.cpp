@@ -129,11 +129,7 @@ PathContext PathService::context() const {
 Handled PathService::handle(PageCall& call) {
   auto answer = run_path_command(call.command, call.arguments, context());
   if (!answer) return Handled::kNo;
-  if (*answer) {
-    call.reply->ok(**answer);
-  } else {
-    call.reply->fail(answer->error());
-  }
+  call.reply->settle(*answer);
   return Handled::kYes;
 }
 

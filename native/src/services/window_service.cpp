@@ -119,11 +119,7 @@ std::optional<platform::MonitorInfo> monitor_at(const std::vector<platform::Moni
 Handled WindowService::handle(PageCall& call) {
   auto answer = this->answer(call);
   if (!answer) return Handled::kNo;
-  if (*answer) {
-    call.reply->ok(**answer);
-  } else {
-    call.reply->fail(answer->error());
-  }
+  call.reply->settle(*answer);
   return Handled::kYes;
 }
 
