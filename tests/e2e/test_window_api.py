@@ -145,8 +145,17 @@ class DragRegion(E2ETestCase):
         self.assertEqual(ready["before"], {"ok": False})
         # The page fills the window and the window the middle of the screen, wherever the
         # compositor placed it.
-        self.double_click(800, 520)
-        first = self.server.wait_report(lambda r: r.get("kind") == "maximized")
+        # The page may report ready before the compositor shows its first frame, and a click
+        # before that reaches nothing: click again until the page hears one.
+        for attempt in range(3):
+            self.double_click(800, 520)
+            try:
+                first = self.server.wait_report(lambda r: r.get("kind") == "maximized",
+                                                timeout=10)
+                break
+            except TimeoutError:
+                if attempt == 2:
+                    raise
         self.assertEqual(first["value"], {"ok": True})
         self.double_click(800, 520)
         wait_for(lambda: [r["value"] for r in self.server.reports if r.get("kind") == "maximized"]
