@@ -48,15 +48,6 @@ std::string shortest_decimal(double value) {
   return out;
 }
 
-std::string in_backquotes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('`');
-  out.append(text);
-  out.push_back('`');
-  return out;
-}
-
 std::string bytes_text(std::string_view command, std::string_view key) {
   return "command " + std::string(command) + " expected a value for key " + std::string(key) +
          " but the IPC call used a bytes payload";
@@ -67,6 +58,15 @@ std::string missing_key_text(std::string_view command, std::string_view key) {
 }
 
 }  // namespace
+
+std::string in_backquotes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.push_back('`');
+  out.append(text);
+  out.push_back('`');
+  return out;
+}
 
 std::string describe(const nlohmann::json& value) {
   using T = nlohmann::json::value_t;

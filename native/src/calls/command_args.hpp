@@ -29,6 +29,9 @@ std::string type_text(const nlohmann::json& value, std::string_view expected);
 // The text every decoding failure is answered with.
 std::string invalid_args(std::string_view command, std::string_view key, std::string_view failure);
 
+// `text` in backquotes, as error texts name keys and values.
+std::string in_backquotes(std::string_view text);
+
 // The value under `key`, or the unwrapped failure text: the bytes text for raw-byte arguments,
 // the missing-key text when the arguments are not an object or lack the key.
 std::expected<std::reference_wrapper<const nlohmann::json>, std::string> find(

@@ -47,7 +47,7 @@ struct MenuEntry {
   bool shown = true;        // false: kept in the model but meaningless on this desktop
 
   // Entries that pages build. A non-empty `page_item` marks one: choosing it hands the text
-  // back through the spec's on_page_item instead of performing `command`.
+  // back through the menu bar's or popup's on_page_item instead of performing `command`.
   std::string page_item;
   bool enabled = true;
   std::optional<bool> checked;  // a check item, with its state

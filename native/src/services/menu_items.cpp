@@ -29,15 +29,6 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-std::string quoted(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('`');
-  out.append(text);
-  out.push_back('`');
-  return out;
-}
-
 std::string next_serial() {
   static std::atomic<std::uint64_t> counter{0};
   return "page-menu-" + std::to_string(++counter);
@@ -116,7 +107,7 @@ std::expected<std::optional<bool>, std::string> optional_bool(const json& option
   auto it = options.find(key);
   if (it == options.end() || it->is_null()) return std::nullopt;
   if (!it->is_boolean())
-    return std::unexpected(quoted(key) + ": " + args::type_text(*it, "a boolean"));
+    return std::unexpected(args::in_backquotes(key) + ": " + args::type_text(*it, "a boolean"));
   return it->get<bool>();
 }
 
@@ -125,7 +116,7 @@ std::expected<std::optional<std::string>, std::string> optional_text(const json&
   auto it = options.find(key);
   if (it == options.end() || it->is_null()) return std::nullopt;
   if (!it->is_string())
-    return std::unexpected(quoted(key) + ": " + args::type_text(*it, args::kString));
+    return std::unexpected(args::in_backquotes(key) + ": " + args::type_text(*it, args::kString));
   return it->get<std::string>();
 }
 
