@@ -70,8 +70,12 @@ class BenchServer:
                 self.wfile.write(body)
 
             def do_GET(self):
+                now = time.monotonic()
                 path = self.path.split("?")[0]
                 if path == "/chat.html":
+                    with server.lock:
+                        server.events.setdefault(path, (now, {}))
+                        server.events.setdefault("gets", []).append(now)
                     self._send(200, server.page, "text/html; charset=utf-8")
                 elif path == "/plan":
                     with server.lock:
@@ -297,6 +301,25 @@ def comm(pid):
         return "?"
 
 
+def start_offsets(pid):
+    """When each process of the tree started, in ms after the leader (the kernel counts in ticks)."""
+    tick = os.sysconf("SC_CLK_TCK")
+
+    def started(p):
+        try:
+            return int(Path(f"/proc/{p}/stat").read_text().rsplit(")", 1)[1].split()[19])
+        except (OSError, IndexError, ValueError):
+            return None
+
+    base = started(pid)
+    out = []
+    for p in descendants(pid):
+        t = started(p)
+        if base is not None and t is not None:
+            out.append((comm(p), round((t - base) * 1000 / tick)))
+    return out
+
+
 def memory(pid):
     """PSS of the process tree in KiB, and the processes it is made of."""
     parts = [(comm(p), pss_kib(p)) for p in descendants(pid)]
@@ -361,9 +384,15 @@ def run_once(subject, display, server, bridge, timeout=60):
         alive = lambda: proc.poll() is None  # noqa: E731
         loaded_at, beacon = server.wait("/beacon", timeout, alive)
         result["load_s"] = loaded_at - started
+        result["request_s"] = server.events.get("/chat.html", (None,))[0]
+        if result["request_s"] is not None:
+            result["request_s"] -= started
         result["history"] = beacon.get("history")
+        result["timing"] = beacon.get("timing")
+        result["gets"] = [t - started for t in server.events.get("gets", [])]
         time.sleep(SETTLE)
         result["pss_load_kib"], result["procs_load"] = memory(proc.pid)
+        result["process_starts_ms"] = start_offsets(proc.pid)
         result["paint_s"] = probe.loading
         result["chat_paint_s"] = probe.chat
         if bridge and subject.bridge:
@@ -423,6 +452,7 @@ def stats(values):
 
 METRICS = [
     ("start to loading screen painted", "ms", lambda r: r.get("paint_s"), 1000),
+    ("start to chat page requested", "ms", lambda r: r.get("request_s"), 1000),
     ("start to chat page load event", "ms", lambda r: r.get("load_s"), 1000),
     ("start to chat page painted", "ms", lambda r: r.get("chat_paint_s"), 1000),
     ("PSS, chat page loaded (+2 s)", "MiB", lambda r: r.get("pss_load_kib"), 1 / 1024),

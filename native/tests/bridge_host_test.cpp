@@ -109,6 +109,26 @@ TEST(BridgeHost, MessageRepliesAreEvaluatedInThePageOnTheMainLoop) {
                 R"(window.__MORVA_INTERNALS__.runCallback(34, "no greeting today"))"});
 }
 
+TEST(BridgeHost, AMessageReplyGivenOnTheMainLoopIsEvaluatedAtOnce) {
+  Host host;
+  host.loop.loop_thread = std::this_thread::get_id();
+  host.bridge.handle_message("main", message_call(kKey));
+  ASSERT_EQ(host.routed.size(), 1u);
+  host.routed[0].reply->fail("no greeting today");
+  EXPECT_EQ(host.page->evaluated,
+            std::vector<std::string>{
+                R"(window.__MORVA_INTERNALS__.runCallback(34, "no greeting today"))"});
+
+  // One from a worker still waits for the loop.
+  host.bridge.handle_message("main", message_call(kKey));
+  ASSERT_EQ(host.routed.size(), 2u);
+  std::thread worker([reply = host.routed[1].reply] { reply->fail("later"); });
+  worker.join();
+  EXPECT_EQ(host.page->evaluated.size(), 1u);
+  host.loop.drain();
+  EXPECT_EQ(host.page->evaluated.size(), 2u);
+}
+
 TEST(BridgeHost, AMessageReplyForAPageThatWentMeanwhileIsDropped) {
   Host host;
   host.bridge.handle_message("main", message_call(kKey));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/launcher.hpp"
@@ -66,6 +67,9 @@ class FakePlatform final : public platform::Platform {
     std::lock_guard lock(mutex);
     posted.push_back(std::move(work));
   }
+  // The thread that plays the main loop's, if a test names one.
+  std::optional<std::thread::id> loop_thread;
+  bool on_loop_thread() const override { return loop_thread == std::this_thread::get_id(); }
   // Runs posted work until none is left.
   void drain() {
     for (;;) {

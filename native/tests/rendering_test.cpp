@@ -9,23 +9,25 @@ TEST(Rendering, SoftwareOnlyMachinesDrawInSoftwareUnlessTheUserNamedARenderer) {
   struct Case {
     GraphicsFacts facts;
     bool cairo_window;
-    bool accelerated_pages;
+    bool cpu_painted_pages;
   };
   const Case cases[] = {
-      {{.gpu_device = true, .renderer_chosen = false}, false, true},
-      {{.gpu_device = true, .renderer_chosen = true}, false, true},
-      {{.gpu_device = false, .renderer_chosen = false}, true, false},
-      // The user's renderer stays; the pages still draw without GL, which has no device to use.
-      {{.gpu_device = false, .renderer_chosen = true}, false, false},
-      // A Wayland session keeps GTK's renderer; the pages still draw without GL.
-      {{.gpu_device = false, .renderer_chosen = false, .wayland = true}, false, false},
-      {{.gpu_device = true, .renderer_chosen = false, .wayland = true}, false, true},
+      {{.gpu_device = true}, false, false},
+      {{.gpu_device = true, .renderer_chosen = true, .page_painting_chosen = true}, false, false},
+      {{.gpu_device = false}, true, true},
+      // The user's renderer stays; the pages are still painted without GL, which has no device.
+      {{.gpu_device = false, .renderer_chosen = true}, false, true},
+      // The user's way of painting pages stays.
+      {{.gpu_device = false, .page_painting_chosen = true}, true, false},
+      // A Wayland session keeps GTK's renderer; the pages are still painted without GL.
+      {{.gpu_device = false, .wayland = true}, false, true},
+      {{.gpu_device = true, .wayland = true}, false, false},
   };
   for (const auto& c : cases) {
     const Rendering r = choose_rendering(c.facts);
     EXPECT_EQ(r.cairo_window, c.cairo_window) << c.facts.gpu_device << c.facts.renderer_chosen;
-    EXPECT_EQ(r.accelerated_pages, c.accelerated_pages)
-        << c.facts.gpu_device << c.facts.renderer_chosen;
+    EXPECT_EQ(r.cpu_painted_pages, c.cpu_painted_pages)
+        << c.facts.gpu_device << c.facts.renderer_chosen << c.facts.page_painting_chosen;
   }
 }
 

@@ -70,13 +70,20 @@ void Bridge::handle_message(const std::string& page_label, std::string text) {
   const std::uint32_t callback = call->callback;
   const std::uint32_t error = call->error;
   // The reply may come from a worker; the script is built there and only its evaluation waits
-  // for the main loop, where the page is looked up again in case it has gone meanwhile.
+  // for the main loop, where the page is looked up again in case it has gone meanwhile. A reply
+  // given on the main thread (a refusal, a command that answers at once) is evaluated now: a
+  // trip through the loop would add a wake-up and a dispatch to every such call.
   route(*page, std::move(*call),
         [&loop = loop_, find_page = find_page_, page_label, callback, error](Reply reply) mutable {
-          loop.post([find_page = std::move(find_page), page_label = std::move(page_label),
-                     script = callback_script(reply, callback, error)] {
+          auto deliver = [find_page = std::move(find_page), page_label = std::move(page_label),
+                          script = callback_script(reply, callback, error)] {
             if (const auto target = find_page(page_label)) target->evaluate_script(script);
-          });
+          };
+          if (loop.on_loop_thread()) {
+            deliver();
+          } else {
+            loop.post(std::move(deliver));
+          }
         });
 }
 

@@ -57,6 +57,9 @@
   // The key's place in the headers, spelled as Headers reports names, so that it replaces any
   // header of that name the caller brought along.
   const invokeKeyName = apply(toLowerCase, invokeKeyHeader, [])
+  const contentTypeName = 'content-type'
+  const callbackName = apply(toLowerCase, callbackHeader, [])
+  const errorName = apply(toLowerCase, errorHeader, [])
   // The tail that puts the key into a message's text, made here once with the real stringify.
   const invokeKeyTail = ',' + stringify(invokeKeyField) + ':' + stringify(invokeKey) + '}'
 
@@ -126,27 +129,42 @@
 
   let schemeFailed = false
 
+  // The request's headers as a record with no prototype: the caller's, if any, then the bridge's
+  // own, which replace any of the same name.
+  function requestHeaders(callerHeaders, contentType, callback, error) {
+    let record
+    if (callerHeaders) {
+      // A Headers object checks the caller's names and values and folds their case.
+      const headers = new NativeHeaders(callerHeaders)
+      apply(headersSet, headers, ['Content-Type', contentType])
+      apply(headersSet, headers, [callbackHeader, NativeString(callback)])
+      apply(headersSet, headers, [errorHeader, NativeString(error)])
+      record = headerRecord(headers)
+    } else {
+      // Most calls bring no headers of their own: the bridge's are known to be valid.
+      record = createObject(null)
+      record[contentTypeName] = contentType
+      record[callbackName] = NativeString(callback)
+      record[errorName] = NativeString(error)
+    }
+    record[invokeKeyName] = invokeKey
+    return record
+  }
+
   function sendByScheme(message) {
     const { cmd, callback, error, payload, options } = message
-    // A Headers object checks the caller's names and values, and `set` lets the bridge's own
-    // headers replace any of the same name.
-    const headers = new NativeHeaders((options && options.headers) || {})
-    let body
-    if (isBytes(payload)) {
-      apply(headersSet, headers, ['Content-Type', 'application/octet-stream'])
-      body = payload
-    } else {
-      apply(headersSet, headers, ['Content-Type', 'application/json'])
-      body = toJson(payload)
-    }
-    apply(headersSet, headers, [callbackHeader, NativeString(callback)])
-    apply(headersSet, headers, [errorHeader, NativeString(error)])
+    const bytes = isBytes(payload)
+    const body = bytes ? payload : toJson(payload)
     // The key joins only a record and a request init that have no prototype. A Headers object
     // would not do: fetch reads its init through Symbol.iterator, which page code can replace,
     // and would read inherited members of an ordinary init object through getters page code can
     // define on Object.prototype.
-    const record = headerRecord(headers)
-    record[invokeKeyName] = invokeKey
+    const record = requestHeaders(
+      options && options.headers,
+      bytes ? 'application/octet-stream' : 'application/json',
+      callback,
+      error
+    )
     const init = createObject(null)
     init.method = 'POST'
     init.body = body

@@ -77,6 +77,9 @@ class MainLoop {
  public:
   virtual ~MainLoop() = default;
   virtual void post(std::function<void()> work) = 0;
+  // Whether the caller is on the main loop's thread, where work can run at once instead of
+  // being posted.
+  virtual bool on_loop_thread() const { return false; }
   // Runs `work` on the main loop once `delay` has passed. Main thread.
   virtual void post_after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
 };

@@ -17,7 +17,8 @@ bool digits_after(std::string_view path, std::string_view prefix) {
 
 Rendering choose_rendering(const GraphicsFacts& facts) {
   if (facts.gpu_device) return {};
-  return {.cairo_window = !facts.renderer_chosen && !facts.wayland, .accelerated_pages = false};
+  return {.cairo_window = !facts.renderer_chosen && !facts.wayland,
+          .cpu_painted_pages = !facts.page_painting_chosen};
 }
 
 bool uses_wayland(const char* wayland_display, const char* gdk_backend) {

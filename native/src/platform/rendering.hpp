@@ -5,6 +5,11 @@
 // How the window and its pages draw, chosen by what the machine has. Without a graphics device,
 // GL is Mesa's software rasteriser: drawing through it costs tens of MiB (GL contexts and their
 // buffers in the app and in the page's process) and is no faster than drawing in software.
+//
+// Pages keep WebKit's GL compositing even then. Without it WebKit draws a page into a backing
+// store that the window waits for, up to half a second, whenever the page's process is new: the
+// move from the start page to the chat page stalled the window that long at every start. Painting
+// the page's contents with the processor instead of through GL keeps most of the saving.
 namespace morva::platform {
 
 struct GraphicsFacts {
@@ -12,6 +17,8 @@ struct GraphicsFacts {
   bool gpu_device = false;
   // The user named GTK's renderer (GSK_RENDERER): the choice is theirs.
   bool renderer_chosen = false;
+  // The user said how WebKit paints pages (WEBKIT_SKIA_ENABLE_CPU_RENDERING): theirs too.
+  bool page_painting_chosen = false;
   // GTK will talk to a Wayland compositor. The cairo-drawn window was measured on X11 only; on
   // a nested Wayland compositor it stopped receiving double clicks, so Wayland keeps GTK's own
   // choice until that is understood.
@@ -21,8 +28,8 @@ struct GraphicsFacts {
 struct Rendering {
   // GTK draws the window with cairo instead of GL.
   bool cairo_window = false;
-  // WebKit composites pages with GL.
-  bool accelerated_pages = true;
+  // WebKit paints page contents with the processor (it still composites them).
+  bool cpu_painted_pages = false;
 };
 
 Rendering choose_rendering(const GraphicsFacts& facts);

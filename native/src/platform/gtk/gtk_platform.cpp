@@ -36,7 +36,8 @@ using namespace gtk;
 class GtkPlatform final : public Platform {
  public:
   explicit GtkPlatform(const std::string& app_identifier)
-      : app_identifier_(app_identifier), rendering_(machine_rendering()) {
+      : app_identifier_(app_identifier) {
+    draw_for_this_machine();
     // One instance per session: a second start hands over to the first, which comes to the
     // front, and ends with status 0. Without a session bus every start runs on its own.
     app_ = gtk_application_new(app_identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
@@ -45,6 +46,9 @@ class GtkPlatform final : public Platform {
   ~GtkPlatform() override { g_object_unref(app_); }
 
   void post(std::function<void()> work) override { post_to_main(std::move(work)); }
+  bool on_loop_thread() const override {
+    return g_main_context_is_owner(g_main_context_default()) != FALSE;
+  }
   void post_after(std::chrono::milliseconds delay, std::function<void()> work) override {
     post_to_main_after(static_cast<unsigned>(delay.count()), std::move(work));
   }
@@ -83,7 +87,7 @@ class GtkPlatform final : public Platform {
     apply_theme(s.theme);
     auto page = std::make_shared<GtkPage>(s.label, spec.hooks);
     WebKitWebView* view =
-        create_web_view(spec, page, persistent_session(app_identifier_), rendering_);
+        create_web_view(spec, page, persistent_session(app_identifier_));
     GtkWindow* window = gtk::create_window(app_, spec, view, *sink_);
     webkit_web_view_load_uri(view, spec.start_url.c_str());
     show_window(window, s, view);
@@ -149,9 +153,11 @@ class GtkPlatform final : public Platform {
   }
 
  private:
+  static constexpr const char* kPagePaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+
   // Decided before GTK starts: it reads its renderer when the first window is realised, and
-  // every window and menu after it reads the same.
-  static Rendering machine_rendering() {
+  // every window and menu after it reads the same; the page processes read theirs at launch.
+  static void draw_for_this_machine() {
     bool gpu = false;
     for (const char* folder : {"/dev/dri", "/dev"}) {
       GDir* dir = g_dir_open(folder, 0, nullptr);
@@ -164,13 +170,18 @@ class GtkPlatform final : public Platform {
     const Rendering rendering = choose_rendering(
         {.gpu_device = gpu,
          .renderer_chosen = g_getenv("GSK_RENDERER") != nullptr,
+         .page_painting_chosen = g_getenv(kPagePaintingVariable) != nullptr,
          .wayland = uses_wayland(g_getenv("WAYLAND_DISPLAY"), g_getenv("GDK_BACKEND"))});
     if (rendering.cairo_window) {
       g_setenv("GSK_RENDERER", "cairo", TRUE);
       // The programs Morva starts (a browser for a link) make their own choice.
       process::keep_from_programs("GSK_RENDERER");
     }
-    return rendering;
+    if (rendering.cpu_painted_pages) {
+      // Read by each page's process, which inherits Morva's environment.
+      g_setenv(kPagePaintingVariable, "1", TRUE);
+      process::keep_from_programs(kPagePaintingVariable);
+    }
   }
 
   static void on_activate(GtkApplication*, gpointer data) {
@@ -234,7 +245,6 @@ class GtkPlatform final : public Platform {
   }
 
   std::string app_identifier_;
-  Rendering rendering_;
   GtkApplication* app_ = nullptr;
   EventSink* sink_ = nullptr;
   SchemeRouting routing_;

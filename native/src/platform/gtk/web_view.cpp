@@ -65,7 +65,7 @@ WebKitNetworkSession* persistent_session(const std::string& app_identifier) {
 }
 
 WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<GtkPage>& page,
-                               WebKitNetworkSession* session, const Rendering& rendering) {
+                               WebKitNetworkSession* session) {
   const WindowSettings& s = *spec.settings;
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (const auto& script : spec.hooks.scripts) {
@@ -87,12 +87,6 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
   // the peer connections that carry them.
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webrtc(settings, TRUE);
-  // Compositing pages with GL on a software rasteriser costs the page's process its GL buffers.
-  if (!rendering.accelerated_pages) {
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
-
   auto* view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
                                    "user-content-manager", content, "settings", settings, nullptr));

@@ -7,7 +7,6 @@
 
 #include "platform/gtk/gtk_page.hpp"
 #include "platform/platform.hpp"
-#include "platform/rendering.hpp"
 
 namespace morva::platform::gtk {
 
@@ -16,8 +15,8 @@ namespace morva::platform::gtk {
 WebKitNetworkSession* persistent_session(const std::string& app_identifier);
 
 // A web view for `spec`, tied to `page`, with the page scripts and the command channel's message
-// handler installed, drawing as `rendering` says. Nothing is loaded yet.
+// handler installed. Nothing is loaded yet.
 WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<GtkPage>& page,
-                               WebKitNetworkSession* session, const Rendering& rendering);
+                               WebKitNetworkSession* session);
 
 }  // namespace morva::platform::gtk
