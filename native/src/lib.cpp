@@ -13,12 +13,16 @@
 #include "manifest/app_manifest.hpp"
 #include "platform/launcher.hpp"
 #include "platform/platform.hpp"
+#include "platform/quit_signals.hpp"
 
 namespace morva {
 
 void run() { run_with_extra_commands(nullptr); }
 
 void run_with_extra_commands(ExtraCommands extra) {
+  // 0. A logout while Morva starts is a Quit, not a death by signal.
+  platform::hold_quit_signals();
+
   // 1. The builder, with this run's invoke key.
   auto builder = AppBuilder::create(system_random);
   if (!builder) fatal(builder.error());

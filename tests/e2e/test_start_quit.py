@@ -19,8 +19,10 @@ class Cycles(E2ETestCase):
 
     def test_a_hundred_starts_and_quits_all_end_with_status_0(self):
         # Nine in ten starts are quit by the signal a session's logout sends, as soon as Morva
-        # takes it as Quit (before that, like any program, it ends by the signal): the window,
-        # the web processes and the chat page are then wherever start-up has got to. These run
+        # has a handler for it (from the first line of start-up; before that, while the program
+        # is being loaded, it would end by the signal like any program): the window, the web
+        # processes and the chat page are then wherever start-up has got to, the event loop
+        # perhaps not yet running. These run
         # in four lanes at once, each app with its own HOME, as a quit early in start-up waits
         # on the engine more than on the processor. The rest, one at a time, close the window as
         # soon as it is up or once the chat page has loaded (one at a time, so that the page's

@@ -26,6 +26,7 @@
 #include "platform/gtk/window.hpp"
 #include "platform/gtk/window_state.hpp"
 #include "platform/platform.hpp"
+#include "platform/quit_signals.hpp"
 #include "platform/rendering.hpp"
 
 namespace morva::platform {
@@ -59,9 +60,13 @@ class GtkPlatform final : public Platform {
     g_signal_connect(app_, "startup", G_CALLBACK(on_startup), this);
     g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
     // A session's logout (SIGTERM, SIGHUP) and Ctrl+C in a terminal (SIGINT) end Morva the way
-    // Quit does: clean-up once, status 0, the web data written out.
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // Quit does: clean-up once, status 0, the web data written out. One that came while Morva
+    // was starting was held until now.
+    for (const int signal : kQuitSignals) {
       signal_sources_.push_back(g_unix_signal_add(signal, on_quit_signal, this));
+    }
+    if (quit_signal_held()) {
+      g_idle_add_once([](gpointer data) { static_cast<GtkPlatform*>(data)->exit(0); }, this);
     }
 
     char* argv0 = const_cast<char*>("morva");
