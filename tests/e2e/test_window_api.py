@@ -126,8 +126,6 @@ class OwnPage(E2ETestCase):
         self.assertEqual(app.wait_exit(), 0)
 
 
-@unittest.skip("the nested compositor of the test session delivers the double click to the page "
-               "only now and then; kept until that is understood")
 class DragRegion(E2ETestCase):
     """On a desktop that maximises windows (a Wayland compositor): a double click on a drag
     region maximises the window, another restores it."""
