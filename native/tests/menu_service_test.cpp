@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell_fixture.hpp"
+#include "services_fixture.hpp"
 
 namespace morva {
 namespace {
@@ -10,8 +10,8 @@ namespace {
 using nlohmann::json;
 using services::MenuKind;
 using services::MenuService;
-using testing::call_service;
-using testing::FakeShell;
+using testing::attempt;
+using testing::ServicesShell;
 
 TEST(MenuAccelerators, PagesWordingBecomesTheToolkitsSyntax) {
   const std::pair<std::string, std::string> good[] = {
@@ -135,18 +135,18 @@ class Menus : public ::testing::Test {
  protected:
   void SetUp() override { shell_.open("main"); }
 
-  testing::CallResult run(const std::string& command, json arguments) {
-    return call_service(menu_, command, std::move(arguments));
+  testing::ServiceCall run(const std::string& command, json arguments) {
+    return attempt(menu_, command, std::move(arguments));
   }
   json ok(const std::string& command, json arguments) {
     auto r = run(command, arguments);
-    EXPECT_TRUE(r.handled && r.ok) << command << " " << arguments << ": " << r.value;
-    return r.value;
+    EXPECT_TRUE(r.handled && r.ok()) << command << " " << arguments << ": " << r.value();
+    return r.value();
   }
   std::string error(const std::string& command, json arguments) {
     auto r = run(command, arguments);
-    EXPECT_TRUE(r.handled && !r.ok) << command << " " << arguments << " answered " << r.value;
-    return r.value.is_string() ? r.value.get<std::string>() : r.value.dump();
+    EXPECT_TRUE(r.handled && !r.ok()) << command << " " << arguments << " answered " << r.value();
+    return r.value().is_string() ? r.value().get<std::string>() : r.value().dump();
   }
   // A menu "File" > [Open (Ctrl+O), a separator, Wrap (check)], reporting to channel 7.
   json file_menu() {
@@ -164,7 +164,7 @@ class Menus : public ::testing::Test {
     return menu;
   }
 
-  FakeShell shell_;
+  ServicesShell shell_;
   MenuService menu_{shell_};
 };
 
@@ -301,7 +301,7 @@ TEST_F(Menus, AChosenItemReportsItsIdOnItsChannelInOrder) {
   json menu = file_menu();
   ok("set_as_app_menu", {{"rid", menu["rid"]}});
   const auto entries = shell_.fake().menu->submenus[0].entries;
-  auto& evaluated = shell_.page("main").evaluated;
+  auto& evaluated = shell_.page("main")->evaluated;
   shell_.fake().menu->on_page_item(entries[0].page_item);
   shell_.fake().menu->on_page_item(entries[2].page_item);
   ASSERT_EQ(evaluated.size(), 2u);
@@ -325,7 +325,7 @@ TEST_F(Menus, TheBarOutlivesItsNumbersButClosedMenusReportNothing) {
   EXPECT_EQ(error("items", {{"rid", menu["rid"]}}),
             "no menu or menu item has the resource id " + menu["rid"].dump());
   bar.on_page_item(bar.submenus[0].entries[0].page_item);
-  EXPECT_EQ(shell_.page("main").evaluated.size(), 1u) << "the bar's items still report";
+  EXPECT_EQ(shell_.page("main")->evaluated.size(), 1u) << "the bar's items still report";
 
   // A popup menu that nothing holds any more reports nothing.
   json lone = ok(
@@ -338,7 +338,7 @@ TEST_F(Menus, TheBarOutlivesItsNumbersButClosedMenusReportNothing) {
   ASSERT_EQ(popup.entries.size(), 1u);
   shell_.page_resources("main")->clear();
   popup.on_page_item(popup.entries[0].page_item);
-  EXPECT_EQ(shell_.page("main").evaluated.size(), 1u);
+  EXPECT_EQ(shell_.page("main")->evaluated.size(), 1u);
 }
 
 TEST_F(Menus, PopupsGoToTheNamedWindowAtThePointerUnlessToldWhere) {

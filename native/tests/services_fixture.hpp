@@ -24,6 +24,17 @@ class ServicesShell final : public services::Shell {
  public:
   ServicesShell() : manifest_(std::move(*build_manifest(no_files()))) { open_page("main"); }
 
+  // Opens a window labelled `label`, in `state`, with its page.
+  std::shared_ptr<FakePage> open(const std::string& label, platform::WindowState state = {}) {
+    fake_platform.windows[label] = state;
+    return open_page(label);
+  }
+  void close(const std::string& label) {
+    fake_platform.windows.erase(label);
+    close_page(label);
+  }
+  FakePlatform& fake() { return fake_platform; }
+
   std::shared_ptr<FakePage> open_page(const std::string& label) {
     auto page = std::make_shared<FakePage>(label, platform::PageHooks{}, "morva://localhost/");
     pages[label] = {page, std::make_shared<ResourceTable>()};
@@ -78,6 +89,8 @@ class ServicesShell final : public services::Shell {
 struct ServiceCall {
   PageCall call;
   std::shared_ptr<std::optional<Reply>> reply = std::make_shared<std::optional<Reply>>();
+  // Whether the service took the call (false: it declined it).
+  bool handled = false;
 
   ServiceCall(std::string command, Arguments arguments, std::string label = "main") {
     call.command = std::move(command);
@@ -97,12 +110,20 @@ struct ServiceCall {
   std::string error() const { return ok() || !answered() ? "" : value().get<std::string>(); }
 };
 
+// Offers `command` to `service` from the page `label`, which may decline it.
+template <class S>
+ServiceCall attempt(S& service, std::string command, Arguments arguments,
+                    std::string label = "main") {
+  ServiceCall call(std::move(command), std::move(arguments), std::move(label));
+  call.handled = service.handle(call.call) == Handled::kYes;
+  return call;
+}
+
 // Runs `command` on `service` from the page `label`; the call must be taken.
 template <class S>
 ServiceCall run(S& service, std::string command, Arguments arguments, std::string label = "main") {
-  ServiceCall call(std::move(command), std::move(arguments), std::move(label));
-  const Handled handled = service.handle(call.call);
-  EXPECT_EQ(handled, Handled::kYes) << call.call.command;
+  ServiceCall call = attempt(service, std::move(command), std::move(arguments), std::move(label));
+  EXPECT_TRUE(call.handled) << call.call.command;
   return call;
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "services/webview_service.hpp"
-#include "shell_fixture.hpp"
+#include "services_fixture.hpp"
 
 namespace morva {
 namespace {
@@ -13,8 +13,8 @@ using platform::MonitorInfo;
 using platform::WindowState;
 using services::WebviewService;
 using services::WindowService;
-using testing::call_service;
-using testing::FakeShell;
+using testing::attempt;
+using testing::ServicesShell;
 
 WindowState main_state() {
   WindowState s;
@@ -94,11 +94,11 @@ class WindowCommands : public ::testing::Test {
     shell_.fake().monitor_list = {kLeft, kRight};
     shell_.fake().cursor = platform::PixelPoint{640, 480};
   }
-  testing::CallResult run(const std::string& command, json arguments = json::object()) {
-    return call_service(window_, command, std::move(arguments));
+  testing::ServiceCall run(const std::string& command, json arguments = json::object()) {
+    return attempt(window_, command, std::move(arguments));
   }
 
-  FakeShell shell_;
+  ServicesShell shell_;
   WindowService window_{shell_};
   WebviewService webview_{shell_};
 };
@@ -148,41 +148,41 @@ TEST_F(WindowCommands, AnswerForTheCallersWindowOrTheOneNamed) {
   for (const auto& c : cases) {
     const auto r = run(c.command, c.arguments);
     ASSERT_TRUE(r.handled) << c.command;
-    EXPECT_EQ(r.ok, c.ok) << c.command << " " << c.arguments.dump() << ": " << r.value;
-    EXPECT_EQ(r.value, c.value) << c.command << " " << c.arguments.dump();
+    EXPECT_EQ(r.ok(), c.ok) << c.command << " " << c.arguments.dump() << ": " << r.value();
+    EXPECT_EQ(r.value(), c.value) << c.command << " " << c.arguments.dump();
   }
 }
 
 TEST_F(WindowCommands, UnknownPointerAndNoPrimaryMonitorAreSaidPlainly) {
   shell_.fake().cursor.reset();
   shell_.fake().monitor_list = {kRight};
-  EXPECT_EQ(run("cursor_position").value, "the pointer's position is not known");
-  EXPECT_EQ(run("primary_monitor").value, nullptr);
+  EXPECT_EQ(run("cursor_position").value(), "the pointer's position is not known");
+  EXPECT_EQ(run("primary_monitor").value(), nullptr);
   shell_.fake().monitor_list.clear();
-  EXPECT_EQ(run("available_monitors").value, json::array());
-  EXPECT_EQ(run("current_monitor").value, nullptr);
+  EXPECT_EQ(run("available_monitors").value(), json::array());
+  EXPECT_EQ(run("current_monitor").value(), nullptr);
 }
 
 TEST_F(WindowCommands, ToggleMaximizeActsOnResizableWindowsOnly) {
-  EXPECT_TRUE(run("internal_toggle_maximize").ok);
-  EXPECT_TRUE(run("is_maximized").value);
-  EXPECT_TRUE(run("internal_toggle_maximize").ok);
-  EXPECT_FALSE(run("is_maximized").value);
-  EXPECT_TRUE(run("internal_toggle_maximize", {{"label", "other"}}).ok);
-  EXPECT_FALSE(run("is_maximized", {{"label", "other"}}).value);
+  EXPECT_TRUE(run("internal_toggle_maximize").ok());
+  EXPECT_TRUE(run("is_maximized").value());
+  EXPECT_TRUE(run("internal_toggle_maximize").ok());
+  EXPECT_FALSE(run("is_maximized").value());
+  EXPECT_TRUE(run("internal_toggle_maximize", {{"label", "other"}}).ok());
+  EXPECT_FALSE(run("is_maximized", {{"label", "other"}}).value());
 }
 
 TEST_F(WindowCommands, DraggingIsHandedToThePlatform) {
-  EXPECT_TRUE(run("start_dragging").ok);
+  EXPECT_TRUE(run("start_dragging").ok());
   EXPECT_EQ(shell_.fake().dragged, std::vector<std::string>{"main"});
   shell_.fake().windows.erase("other");  // the window system no longer knows it
-  EXPECT_EQ(run("start_dragging", {{"label", "other"}}).value,
+  EXPECT_EQ(run("start_dragging", {{"label", "other"}}).value(),
             "the window cannot be moved now: no pointer is over it");
 }
 
 TEST_F(WindowCommands, AWindowGoneFromThePlatformIsAnErrorNotAGuess) {
   shell_.fake().windows.erase("main");
-  EXPECT_EQ(run("inner_size").value, "the window \"main\" is gone");
+  EXPECT_EQ(run("inner_size").value(), "the window \"main\" is gone");
 }
 
 TEST_F(WindowCommands, CommandsNoPageMayCallAreDeclined) {
@@ -201,14 +201,14 @@ TEST_F(WindowCommands, WebviewsAreThePagesOfTheWindows) {
       {"internal_toggle_devtools", nullptr},
   };
   for (const auto& [command, expected] : cases) {
-    const auto r = call_service(webview_, command, json::object());
-    EXPECT_TRUE(r.handled && r.ok) << command << ": " << r.value;
-    EXPECT_EQ(r.value, expected) << command;
+    const auto r = attempt(webview_, command, json::object());
+    EXPECT_TRUE(r.handled && r.ok()) << command << ": " << r.value();
+    EXPECT_EQ(r.value(), expected) << command;
   }
-  EXPECT_EQ(call_service(webview_, "webview_size", {{"label", "x"}}).value,
+  EXPECT_EQ(attempt(webview_, "webview_size", json{{"label", "x"}}).value(),
             "no window is labelled \"x\"");
   for (const char* command : {"webview_close", "set_webview_zoom", "print", "create_webview"}) {
-    EXPECT_FALSE(call_service(webview_, command, json::object()).handled) << command;
+    EXPECT_FALSE(attempt(webview_, command, json::object()).handled) << command;
   }
 }
 
