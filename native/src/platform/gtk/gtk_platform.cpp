@@ -199,6 +199,11 @@ class GtkPlatform final : public Platform {
       return;
     }
     self->activated_ = true;
+    // A quit signal that came while Morva was starting: no window is opened only to be closed.
+    if (quit_signal_held()) {
+      self->exit(0);
+      return;
+    }
     // The loop lives as long as Morva decides, not as long as GTK counts windows.
     g_application_hold(G_APPLICATION(self->app_));
     guarded("start-up", [&] { self->sink_->on_ready(); });
