@@ -9,8 +9,9 @@ and asserts nothing.
 
 Each run of a program: a fresh start on a virtual display (a profile that a first, unmeasured
 start has made), the time from exec to the first paint of the loading screen (gold on black,
-seen by sampling the window's pixels) and to the chat page's load event (the page posts a beacon
-to the driver's stand-in chat server), the proportional set size (PSS) of the program and all its
+seen by sampling the window's pixels), to the chat page's request reaching the driver's stand-in
+chat server and to the page's load event (the page posts a beacon with its own navigation timing),
+when each process of the tree started, the proportional set size (PSS) of the program and all its
 descendants 2 s after the load event, then 10 000 bridge calls from the chat page (sequential
 latency and 1000 concurrent calls on the scheme path and on the message path) and the PSS again.
 """
@@ -75,7 +76,6 @@ class BenchServer:
                 if path == "/chat.html":
                     with server.lock:
                         server.events.setdefault(path, (now, {}))
-                        server.events.setdefault("gets", []).append(now)
                     self._send(200, server.page, "text/html; charset=utf-8")
                 elif path == "/plan":
                     with server.lock:
@@ -389,7 +389,6 @@ def run_once(subject, display, server, bridge, timeout=60):
             result["request_s"] -= started
         result["history"] = beacon.get("history")
         result["timing"] = beacon.get("timing")
-        result["gets"] = [t - started for t in server.events.get("gets", [])]
         time.sleep(SETTLE)
         result["pss_load_kib"], result["procs_load"] = memory(proc.pid)
         result["process_starts_ms"] = start_offsets(proc.pid)
@@ -454,6 +453,8 @@ METRICS = [
     ("start to loading screen painted", "ms", lambda r: r.get("paint_s"), 1000),
     ("start to chat page requested", "ms", lambda r: r.get("request_s"), 1000),
     ("start to chat page load event", "ms", lambda r: r.get("load_s"), 1000),
+    ("chat page: navigation start to load event, page clock", "ms",
+     lambda r: (r.get("timing") or {}).get("loadEventStart"), 1),
     ("start to chat page painted", "ms", lambda r: r.get("chat_paint_s"), 1000),
     ("PSS, chat page loaded (+2 s)", "MiB", lambda r: r.get("pss_load_kib"), 1 / 1024),
     ("PSS, after 10 000 bridge calls (+2 s)", "MiB", lambda r: r.get("pss_calls_kib"), 1 / 1024),
@@ -589,6 +590,9 @@ def main():
         last = s.results[-1]
         procs = ", ".join(f"{name} {kib / 1024:.1f}" for name, kib in last["procs_load"])
         out.append(f"{s.label} processes at load (PSS MiB, last run): {procs}")
+        starts = ", ".join(f"{name} {ms}" for name, ms in last.get("process_starts_ms", [])
+                           if name != "bwrap")
+        out.append(f"{s.label} processes at load, started (ms after exec, last run): {starts}")
         if s.results[-1].get("bridge"):
             b = s.results[-1]["bridge"]
             out.append(f"{s.label} call outcomes (last run): {b['outcomes']}")
