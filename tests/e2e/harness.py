@@ -25,6 +25,8 @@ CHAT_URL = f"http://127.0.0.1:{CHAT_PORT}/chat.html"
 # Waits stretch by this factor: a sanitized build starts and answers several times slower, and
 # its run checks memory and behaviour, not speed (the plain build's run keeps the real limits).
 TIME_SCALE = float(os.environ.get("MORVA_E2E_TIME_SCALE", "1"))
+# The app under test is built with AddressSanitizer, which holds freed memory back for a while.
+SANITIZED = os.environ.get("MORVA_E2E_SANITIZED") == "1"
 # The application's D-Bus object, named after its identifier.
 APP_OBJECT_PATH = "/app/morva/desktop"
 

@@ -3,7 +3,7 @@ and memory stays within bounds."""
 
 import unittest
 
-from harness import E2ETestCase
+from harness import SANITIZED, E2ETestCase
 from web_view_tools import settled_pss_kib, stable_web_processes
 
 CALLS = 10000
@@ -45,6 +45,11 @@ class ManyCalls(E2ETestCase):
                   f"({(pss[number] - pss[0]) * 100 / pss[0]:+.1f}% of before), app's private "
                   f"{own[number]} KiB ({(own[number] - own[0]) * 100 / own[0]:+.1f}%)")
         last = 2 * self.rounds
+        if SANITIZED:
+            # AddressSanitizer keeps freed memory in quarantine (hundreds of MiB), so the bounds
+            # say nothing there; the calls above were still checked.
+            print("\nsanitized build: the memory bounds are not checked")
+            return
         # The bounds. The app's own process holds every request, reply and callback record on
         # Morva's side: 32 MiB over 60 000 calls is about 560 bytes a call, less than any of
         # them kept per call would take; seen here: up to 15 MiB, going up and down from round
