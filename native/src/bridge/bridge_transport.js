@@ -209,19 +209,34 @@
     apply(promiseThen, apply(nativeFetch, window, [url, init]), [receive, fail])
   }
 
+  // One member of a message's text, with the comma before it; nothing for a value JSON leaves out.
+  function member(name, value) {
+    const text = toJson(value)
+    return text === undefined ? '' : ',' + stringify(name) + ':' + text
+  }
+  const plainOptions = [',"options":{"customProtocolIpcBlocked":false}', ',"options":{"customProtocolIpcBlocked":true}']
+
   function sendByMessage(message) {
     const { cmd, callback, error, payload, options } = message
-    const messageOptions = assign({}, options, { customProtocolIpcBlocked: schemeFailed })
-    if (options && options.headers) messageOptions.headers = headerRecord(new NativeHeaders(options.headers))
+    let optionsText
+    if (options) {
+      const messageOptions = assign({}, options, { customProtocolIpcBlocked: schemeFailed })
+      if (options.headers) messageOptions.headers = headerRecord(new NativeHeaders(options.headers))
+      optionsText = member('options', messageOptions)
+    } else {
+      // Most calls bring no options: theirs is one of two fixed texts.
+      optionsText = plainOptions[schemeFailed ? 1 : 0]
+    }
     // Bytes keep their content as an array of numbers, whatever view they came in.
     const body = isView(payload)
       ? new NativeUint8Array(payload.buffer, payload.byteOffset, payload.byteLength)
       : payload
-    const fields = createObject(null)
-    assign(fields, { cmd, callback, error, options: messageOptions, payload: body })
-    const text = toJson(fields)
-    // The key is appended to the text so that it never sits on an object.
-    postToHost(apply(stringSlice, text, [0, -1]) + invokeKeyTail)
+    // The text is written member by member, without an envelope object to build and walk; the
+    // key is appended to it, so that it never sits on an object.
+    const members =
+      member('cmd', cmd) + member('callback', callback) + member('error', error) + optionsText +
+      member('payload', body)
+    postToHost('{' + apply(stringSlice, members, [1]) + invokeKeyTail)
   }
 
   define('postMessage', (message) => {
