@@ -214,7 +214,10 @@
     const text = toJson(value)
     return text === undefined ? '' : ',' + stringify(name) + ':' + text
   }
-  const plainOptions = [',"options":{"customProtocolIpcBlocked":false}', ',"options":{"customProtocolIpcBlocked":true}']
+  const plainOptions = [
+    ',"options":{"customProtocolIpcBlocked":false}',
+    ',"options":{"customProtocolIpcBlocked":true}'
+  ]
 
   function sendByMessage(message) {
     const { cmd, callback, error, payload, options } = message

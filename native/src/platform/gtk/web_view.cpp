@@ -87,6 +87,7 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
   // the peer connections that carry them.
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webrtc(settings, TRUE);
+
   auto* view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
                                    "user-content-manager", content, "settings", settings, nullptr));
