@@ -3,12 +3,15 @@
 // Test doubles for the platform seam: a loop that runs posted work when told to, pages that
 // record the scripts evaluated in them, and a responder that keeps its one response.
 
+#include <cstdint>
 #include <deque>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,6 +21,12 @@
 #include "platform/platform.hpp"
 
 namespace morva::testing {
+
+// A random source that always gives the same bytes, for an AppBuilder in tests.
+inline std::expected<void, std::string> fixed_random(std::span<std::uint8_t> out) {
+  for (auto& b : out) b = 0x42;
+  return {};
+}
 
 inline Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 inline std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }

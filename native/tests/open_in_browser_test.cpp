@@ -22,11 +22,7 @@ class OpenInBrowser : public ::testing::Test {
     WindowSettings main;
     main.label = "main";
     manifest->settings.windows = {main};
-    auto builder =
-        AppBuilder::create([](std::span<std::uint8_t> out) -> std::expected<void, std::string> {
-          for (auto& b : out) b = 7;
-          return {};
-        });
+    auto builder = AppBuilder::create(testing::fixed_random);
     // The opener runs its commands at once here, instead of on a worker.
     builder->register_service(std::make_unique<desktop::OpenerService>(
         launcher_, true, [](std::function<void()> task) { task(); }));

@@ -32,11 +32,7 @@ class HopRetries : public ::testing::Test {
     auto manifest = build_manifest(AssetBundle(), {}, kChat);
     WindowSettings main;
     manifest->settings.windows = {main};
-    auto builder =
-        AppBuilder::create([](std::span<std::uint8_t> out) -> std::expected<void, std::string> {
-          for (auto& b : out) b = 1;
-          return {};
-        });
+    auto builder = AppBuilder::create(testing::fixed_random);
     app_ = std::move(*App::build(std::move(*builder), std::move(*manifest), platform_));
     ASSERT_TRUE(app_->create_windows().has_value());
     page_ = platform_.pages.at(0).get();

@@ -11,11 +11,7 @@ namespace {
 
 using nlohmann::json;
 using testing::FakePlatform;
-
-std::expected<void, std::string> fixed_random(std::span<std::uint8_t> out) {
-  for (auto& b : out) b = 0x42;
-  return {};
-}
+using testing::fixed_random;
 
 // The application with its one window "main", as the built-in services see it.
 class BuiltinServices : public ::testing::Test {

@@ -12,11 +12,7 @@ namespace morva {
 namespace {
 
 using testing::FakePlatform;
-
-std::expected<void, std::string> fixed_random(std::span<std::uint8_t> out) {
-  for (auto& b : out) b = 0x42;
-  return {};
-}
+using testing::fixed_random;
 
 class RecordingService final : public Service {
  public:

@@ -171,11 +171,7 @@ class WebViewHooks : public ::testing::Test {
     WindowSettings main;
     main.label = "main";
     manifest->settings.windows = {main};
-    auto builder =
-        AppBuilder::create([](std::span<std::uint8_t> out) -> std::expected<void, std::string> {
-          for (auto& b : out) b = 7;
-          return {};
-        });
+    auto builder = AppBuilder::create(testing::fixed_random);
     builder->register_service(std::make_unique<Listener>(&events_, &refuse_));
     auto app = App::build(std::move(*builder), std::move(*manifest), platform_);
     ASSERT_TRUE(app.has_value());
