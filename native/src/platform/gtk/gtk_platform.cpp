@@ -47,9 +47,7 @@ class GtkPlatform final : public Platform {
   ~GtkPlatform() override { g_object_unref(app_); }
 
   void post(std::function<void()> work) override { post_to_main(std::move(work)); }
-  bool on_loop_thread() const override {
-    return g_main_context_is_owner(g_main_context_default()) != FALSE;
-  }
+  bool on_loop_thread() const override { return on_main_thread(); }
   void post_after(std::chrono::milliseconds delay, std::function<void()> work) override {
     post_to_main_after(static_cast<unsigned>(delay.count()), std::move(work));
   }

@@ -38,4 +38,6 @@ void post_to_main_after(unsigned delay_ms, std::function<void()> work) {
   attach(g_timeout_source_new(delay_ms), std::move(work));
 }
 
+bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()) != FALSE; }
+
 }  // namespace morva::platform::gtk

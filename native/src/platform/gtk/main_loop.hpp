@@ -12,4 +12,7 @@ void post_to_main(std::function<void()> work);
 // The same, once `delay_ms` milliseconds have passed.
 void post_to_main_after(unsigned delay_ms, std::function<void()> work);
 
+// Whether the caller runs on the main loop's thread (it owns the default main context).
+bool on_main_thread();
+
 }  // namespace morva::platform::gtk

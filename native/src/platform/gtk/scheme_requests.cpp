@@ -15,8 +15,6 @@
 namespace morva::platform::gtk {
 namespace {
 
-bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()) != FALSE; }
-
 // Finishes one WebKit scheme request, once, on the main thread.
 class GtkResponder final : public Responder {
  public:
