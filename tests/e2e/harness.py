@@ -105,13 +105,17 @@ class WaylandDisplay:
     window's title bar itself there, as on a real desktop, which Xvfb without a window manager
     never shows. The compositor runs nested in a private Xvfb rather than on its headless
     backend, which has no seat at all: WebKit asks the default seat for its keyboard and GDK
-    complains on every run, which no real desktop does. Nothing sends input to it."""
+    complains on every run, which no real desktop does. Input reaches it through that Xvfb."""
 
     gdk_backend = "wayland"
     socket_name = "wayland-morva"
 
+    # The private Xvfb is this much taller than the compositor's window, so the pointer can
+    # leave that window and come back.
+    pointer_strip = 40
+
     def __init__(self, width=1600, height=1000):
-        self.x_server = Display(width, height)
+        self.x_server = Display(width, height + self.pointer_strip)
         self.runtime = Path(tempfile.mkdtemp(prefix="morva-wayland-"))
         self.runtime.chmod(0o700)
         self.bus_address = f"unix:path={self.runtime / 'bus'}"
@@ -129,6 +133,7 @@ class WaylandDisplay:
             wait_for(lambda: self._accepting(self.runtime / self.socket_name)
                      and self._accepting(self.runtime / "bus"),
                      timeout=20, what="the compositor and the session bus")
+            self._show_pointer(width, height)
         except Exception:
             self.close()
             raise
@@ -141,6 +146,24 @@ class WaylandDisplay:
         with open(self.runtime / f"{Path(argv[0]).name}.log", "wb") as log:
             return subprocess.Popen(argv, env=env, stdout=log, stderr=log,
                                     start_new_session=True)
+
+    def _show_pointer(self, width, height):
+        """The nested compositor learns where the pointer is only when the pointer enters its
+        window. If its window maps under a resting pointer, that can be missed, and the
+        compositor then keeps its pointer in the top left corner whatever moves later: a test's
+        clicks would land on the panel's launcher instead of the app. So the pointer leaves the
+        window once it is shown and comes back to its middle."""
+        env = {"DISPLAY": self.x_server.name}
+
+        def mapped():
+            return subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "weston"],
+                                  env=env, capture_output=True, timeout=30).returncode == 0
+
+        wait_for(mapped, timeout=20, what="the compositor's window")
+        below = height + self.pointer_strip // 2
+        subprocess.run(["xdotool", "mousemove", str(width // 2), str(below), "sleep", "0.1",
+                        "mousemove", str(width // 2), str(height // 2)],
+                       env=env, check=True, timeout=30)
 
     def _accepting(self, path):
         for proc in self.procs:
