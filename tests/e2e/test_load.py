@@ -1,5 +1,5 @@
 """Ten thousand calls in flight at once, round after round: each settles once with its own answer,
-and memory stays within bounds."""
+a listener that throws amid them stops nothing else, and memory stays within bounds."""
 
 import unittest
 
@@ -36,6 +36,7 @@ class ManyCalls(E2ETestCase):
             with self.subTest(round=number, path=r["path"]):
                 self.assertEqual((burst["once"], burst["more"]), (CALLS, 0))
                 self.assertEqual((burst["wrongCount"], burst["wrong"]), (0, []))
+                self.assertEqual(burst["listenerRuns"], CALLS // 10)
                 self.assertEqual(burst["leftInRegistry"], 0)
                 self.assertEqual(r["strayAnswers"], 0)
             pss[number] = settled_pss_kib(app)

@@ -1,5 +1,7 @@
 #include "platform/gtk/gtk_page.hpp"
 
+#include "platform/gtk/main_loop.hpp"
+
 namespace morva::platform::gtk {
 namespace {
 
@@ -13,6 +15,20 @@ std::string GtkPage::url() const {
 }
 
 void GtkPage::evaluate_script(const std::string& script) {
+  if (view_ == nullptr) return;
+  const bool opens = !batch_.open();
+  if (auto now = batch_.add(script)) run_script(*now);
+  if (!opens) return;
+  // An idle task at the loop's default priority runs after the page messages the loop is
+  // dispatching now, which is when a burst of replies has been held.
+  post_to_main([weak = weak_from_this()] {
+    if (const auto page = weak.lock()) {
+      if (const std::string held = page->batch_.flush(); !held.empty()) page->run_script(held);
+    }
+  });
+}
+
+void GtkPage::run_script(const std::string& script) {
   if (view_ == nullptr) return;
   webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);

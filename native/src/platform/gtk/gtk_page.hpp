@@ -6,12 +6,13 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "platform/script_batch.hpp"
 
 namespace morva::platform::gtk {
 
 // The core's handle on one web view. It outlives the view when the core still holds it; calls
 // after the view has gone do nothing.
-class GtkPage final : public Page {
+class GtkPage final : public Page, public std::enable_shared_from_this<GtkPage> {
  public:
   GtkPage(std::string label, PageHooks hooks)
       : label_(std::move(label)), hooks_(std::move(hooks)) {}
@@ -19,6 +20,7 @@ class GtkPage final : public Page {
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return label_; }
   std::string url() const override;
+  // Scripts given while the main loop is busy go to the page together once it is free.
   void evaluate_script(const std::string& script) override;
   void reload() override;
   void close_window() override;
@@ -37,10 +39,13 @@ class GtkPage final : public Page {
   static void attach(const std::shared_ptr<GtkPage>& page, WebKitWebView* view);
 
  private:
+  void run_script(const std::string& script);
+
   std::string label_;
   PageHooks hooks_;
   WebKitWebView* view_ = nullptr;
   std::string committed_origin_ = "null";
+  ScriptBatch batch_;
 };
 
 // The page of a web view, or nullptr for a view Morva did not make or one being torn down.
