@@ -19,33 +19,12 @@ TEST(Rendering, SoftwareOnlyMachinesDrawInSoftwareUnlessTheUserNamedARenderer) {
       {{.gpu_device = false, .renderer_chosen = true}, false, true},
       // The user's way of painting pages stays.
       {{.gpu_device = false, .page_painting_chosen = true}, true, false},
-      // A Wayland session keeps GTK's renderer; the pages are still painted without GL.
-      {{.gpu_device = false, .wayland = true}, false, true},
-      {{.gpu_device = true, .wayland = true}, false, false},
   };
   for (const auto& c : cases) {
     const Rendering r = choose_rendering(c.facts);
     EXPECT_EQ(r.cairo_window, c.cairo_window) << c.facts.gpu_device << c.facts.renderer_chosen;
     EXPECT_EQ(r.cpu_painted_pages, c.cpu_painted_pages)
         << c.facts.gpu_device << c.facts.renderer_chosen << c.facts.page_painting_chosen;
-  }
-}
-
-TEST(Rendering, WaylandIsUsedWhenACompositorIsNamedAndTheBackendAllowsIt) {
-  struct Case {
-    const char* wayland_display;
-    const char* gdk_backend;
-    bool wayland;
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, false},   {"", nullptr, false},        {"wayland-0", nullptr, true},
-      {"wayland-0", "", true},     {"wayland-0", "x11", false}, {"wayland-0", "wayland,x11", true},
-      {nullptr, "wayland", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(uses_wayland(c.wayland_display, c.gdk_backend), c.wayland)
-        << (c.wayland_display ? c.wayland_display : "null") << " "
-        << (c.gdk_backend ? c.gdk_backend : "null");
   }
 }
 

@@ -17,14 +17,8 @@ bool digits_after(std::string_view path, std::string_view prefix) {
 
 Rendering choose_rendering(const GraphicsFacts& facts) {
   if (facts.gpu_device) return {};
-  return {.cairo_window = !facts.renderer_chosen && !facts.wayland,
+  return {.cairo_window = !facts.renderer_chosen,
           .cpu_painted_pages = !facts.page_painting_chosen};
-}
-
-bool uses_wayland(const char* wayland_display, const char* gdk_backend) {
-  if (wayland_display == nullptr || *wayland_display == '\0') return false;
-  if (gdk_backend == nullptr || *gdk_backend == '\0') return true;
-  return std::string_view(gdk_backend).find("wayland") != std::string_view::npos;
 }
 
 bool is_gpu_device(std::string_view path) {

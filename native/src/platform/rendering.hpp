@@ -19,10 +19,6 @@ struct GraphicsFacts {
   bool renderer_chosen = false;
   // The user said how WebKit paints pages (WEBKIT_SKIA_ENABLE_CPU_RENDERING): theirs too.
   bool page_painting_chosen = false;
-  // GTK will talk to a Wayland compositor. The cairo-drawn window was measured on X11 only; on
-  // a nested Wayland compositor it stopped receiving double clicks, so Wayland keeps GTK's own
-  // choice until that is understood.
-  bool wayland = false;
 };
 
 struct Rendering {
@@ -38,9 +34,5 @@ Rendering choose_rendering(const GraphicsFacts& facts);
 // (/dev/dri/renderD128) or a vendor's own GPU node (/dev/nvidia0). Display-only nodes
 // (/dev/dri/card0, which a framebuffer without 3D also has) and control nodes do not count.
 bool is_gpu_device(std::string_view path);
-
-// Whether GTK will pick its Wayland backend, from WAYLAND_DISPLAY and GDK_BACKEND (either may be
-// null): Wayland when a compositor is named, unless GDK_BACKEND lists backends without it.
-bool uses_wayland(const char* wayland_display, const char* gdk_backend);
 
 }  // namespace morva::platform

@@ -173,8 +173,7 @@ class GtkPlatform final : public Platform {
     const Rendering rendering = choose_rendering(
         {.gpu_device = gpu,
          .renderer_chosen = g_getenv("GSK_RENDERER") != nullptr,
-         .page_painting_chosen = g_getenv(kPagePaintingVariable) != nullptr,
-         .wayland = uses_wayland(g_getenv("WAYLAND_DISPLAY"), g_getenv("GDK_BACKEND"))});
+         .page_painting_chosen = g_getenv(kPagePaintingVariable) != nullptr});
     if (rendering.cairo_window) {
       g_setenv("GSK_RENDERER", "cairo", TRUE);
       // The programs Morva starts (a browser for a link) make their own choice.
