@@ -66,8 +66,9 @@ class Page {
   virtual const std::string& window_label() const = 0;
   // The address the web view reports for the page now.
   virtual std::string url() const = 0;
-  // Runs `script` in the page's main frame. Scripts run in the order given, each on its own: one
-  // that throws or fails does not stop the next. What a script returns or throws is not read.
+  // Runs `script` in the page's main frame. Scripts run in the order given, and one that throws
+  // does not stop the next. What a script returns or throws is not read. Scripts are the
+  // program's own, built with their values quoted: a batch of them is compiled as one.
   virtual void evaluate_script(const std::string& script) = 0;
   virtual void reload() = 0;
   // Destroys the page's window without a close request: the core has already decided.
