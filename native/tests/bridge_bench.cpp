@@ -21,7 +21,7 @@ class CountingPage final : public platform::Page {
  public:
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return label_; }
-  std::string url() const override { return "https://chat.example/chat.html"; }
+  std::string committed_url() const override { return "https://chat.example/chat.html"; }
   void evaluate_script(const std::string& script) override {
     benchmark::DoNotOptimize(script.data());
     ++evaluated;
@@ -45,7 +45,8 @@ struct Host {
   ImmediateLoop loop;
   std::shared_ptr<CountingPage> page = std::make_shared<CountingPage>();
   Bridge bridge{
-      std::string(kKey), loop,
+      {std::string(kKey), "sealsealsealsealseal"},
+      loop,
       [](PageCall call) { call.reply->ok(nlohmann::json("Hello, Ada! You've been greeted!")); },
       [this](const std::string&) { return page; }};
 };
@@ -66,17 +67,17 @@ platform::SchemeRequest greet_request() {
 
 std::string greet_message() {
   return R"({"cmd":"greet","callback":3362453051,"error":1128390617,"options":{"customProtocolIpcBlocked":true},)"
-         R"("payload":{"name":"Ada"},"__MORVA_INVOKE_KEY__":")" +
+         R"("payload":{"name":"Ada"},"__MORVA_DOCUMENT__":"0123456789abcdef0123456789abcdef",)"
+         R"("__MORVA_INVOKE_KEY__":")" +
          std::string(kKey) + R"("})";
 }
 
 void BM_SchemeCall(benchmark::State& state) {
   Host host;
-  const auto request = greet_request();
   auto responder = std::make_shared<CountingResponder>();
   for (auto _ : state) {
-    // The copy stands in for the backend's reading of the request, which the bridge consumes.
-    host.bridge.handle_scheme_request("main", request, responder);
+    // Making the request stands in for the backend's reading of it, which the bridge consumes.
+    host.bridge.handle_scheme_request("main", greet_request(), responder);
   }
   if (responder->responses != state.iterations()) state.SkipWithError("a call went unanswered");
 }
@@ -85,18 +86,18 @@ BENCHMARK(BM_SchemeCall);
 void BM_MessageCall(benchmark::State& state) {
   Host host;
   const std::string text = greet_message();
-  for (auto _ : state) host.bridge.handle_message("main", text);
+  const platform::IpcMessage message{
+      .text = text,
+      .too_large = false,
+      .sender = {.committed_url = "https://chat.example/chat.html", .generation = 1}};
+  for (auto _ : state) host.bridge.handle_message("main", message);
   if (host.page->evaluated != state.iterations()) state.SkipWithError("a call went unanswered");
 }
 BENCHMARK(BM_MessageCall);
 
 // Reading alone, without the key check, routing or reply.
 void BM_ReadSchemeCall(benchmark::State& state) {
-  const auto request = greet_request();
-  for (auto _ : state) {
-    auto copy = request;
-    benchmark::DoNotOptimize(read_scheme_call(std::move(copy)));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(read_scheme_call(greet_request()));
 }
 BENCHMARK(BM_ReadSchemeCall);
 
@@ -110,7 +111,9 @@ BENCHMARK(BM_ReadMessageCall);
 void BM_LongMessageReply(benchmark::State& state) {
   std::string json = "{\"k\":\"" + std::string(64 * 1024, 'x') + "\"}";
   const Reply reply{Reply::Kind::kJson, json, {}};
-  for (auto _ : state) benchmark::DoNotOptimize(callback_script(reply, 1, 2));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(callback_script(reply, 1, 2, "0123456789abcdef0123456789abcdef"));
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
 }
 BENCHMARK(BM_LongMessageReply);

@@ -14,6 +14,7 @@ using testing::FakeResponder;
 
 constexpr std::string_view kKey = "0123456789abcdefghij";
 constexpr std::string_view kWrongKey = "ZYXWVUTSRQPONMLKJIHG";
+constexpr std::string_view kSeal = "sealsealsealsealseal";
 
 using testing::text;
 
@@ -29,10 +30,21 @@ platform::SchemeRequest scheme_call(std::string_view key) {
           Bytes(body.begin(), body.end())};
 }
 
-std::string message_call(std::string_view key) {
+std::string message_text(std::string_view key) {
   return R"({"cmd":"greet","callback":12,"error":34,"options":{"customProtocolIpcBlocked":true},)"
-         R"("payload":{"name":"Ada"},"__MORVA_INVOKE_KEY__":")" +
-         std::string(key) + R"("})";
+         R"("payload":{"name":"Ada"},"__MORVA_DOCUMENT__":")" +
+         std::string(testing::kDocument) + R"(","__MORVA_INVOKE_KEY__":")" + std::string(key) +
+         R"("})";
+}
+
+platform::IpcMessage message_call(std::string_view key) {
+  return testing::message(message_text(key));
+}
+
+// What settles a call in the document that made it.
+std::string settles(std::string_view call) {
+  return R"(if(window.__MORVA_INTERNALS__.documentId==="0123456789abcdef0123456789abcdef"){)" +
+         std::string(call) + "}";
 }
 
 // A Bridge over one page; the router keeps each call so a test can answer it when and where it
@@ -43,7 +55,9 @@ struct Host {
       std::make_shared<FakePage>("main", platform::PageHooks{}, "https://chat.example/chat.html");
   bool page_gone = false;
   std::vector<PageCall> routed;
-  Bridge bridge{std::string(kKey), loop, [this](PageCall c) { routed.push_back(std::move(c)); },
+  Bridge bridge{{std::string(kKey), std::string(kSeal)},
+                loop,
+                [this](PageCall c) { routed.push_back(std::move(c)); },
                 [this](const std::string& label) -> std::shared_ptr<platform::Page> {
                   if (page_gone || label != "main") return nullptr;
                   return page;
@@ -54,12 +68,21 @@ TEST(BridgeHost, ACallWithTheWrongKeyIsNeverAnsweredAndTheKeysStayOffStderr) {
   Host host;
   auto responder = std::make_shared<FakeResponder>();
   ::testing::internal::CaptureStderr();
-  host.bridge.handle_scheme_request("main", scheme_call(kWrongKey), responder);
+  auto request = scheme_call(kWrongKey);
+  request.sender.generation = 1;  // the document the messages below come from
+  host.bridge.handle_scheme_request("main", std::move(request), responder);
   host.bridge.handle_message("main", message_call(kWrongKey));
   // A key that differs only in letter case, or is a prefix, is just as wrong.
   host.bridge.handle_message("main", message_call("0123456789ABCDEFGHIJ"));
   host.bridge.handle_message("main", message_call(kKey.substr(0, 19)));
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string first_document = ::testing::internal::GetCapturedStderr();
+  // The page's next document gets its own line.
+  ::testing::internal::CaptureStderr();
+  auto next = message_call(kWrongKey);
+  next.sender.generation = 2;
+  host.bridge.handle_message("main", next);
+  host.bridge.handle_message("main", next);
+  const std::string second_document = ::testing::internal::GetCapturedStderr();
   host.loop.drain();
 
   EXPECT_TRUE(host.routed.empty());
@@ -67,12 +90,14 @@ TEST(BridgeHost, ACallWithTheWrongKeyIsNeverAnsweredAndTheKeysStayOffStderr) {
   EXPECT_EQ(responder.use_count(), 1) << "the bridge kept the responder of a dropped call";
   EXPECT_TRUE(host.page->evaluated.empty());
 
-  // One line per dropped call, naming neither key.
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 4) << err;
-  EXPECT_NE(err.find("invoke key"), std::string::npos) << err;
-  EXPECT_NE(err.find("did not match"), std::string::npos) << err;
-  for (std::string_view secret : {kKey, kWrongKey, std::string_view("0123456789")}) {
-    EXPECT_EQ(err.find(secret), std::string::npos) << err;
+  // One line per document, however many calls it sends, naming neither key.
+  for (const std::string& err : {first_document, second_document}) {
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("invoke key"), std::string::npos) << err;
+    EXPECT_NE(err.find("did not match"), std::string::npos) << err;
+    for (std::string_view secret : {kKey, kWrongKey, std::string_view("0123456789")}) {
+      EXPECT_EQ(err.find(secret), std::string::npos) << err;
+    }
   }
 }
 
@@ -106,7 +131,7 @@ TEST(BridgeHost, MessageRepliesAreEvaluatedInThePageOnTheMainLoop) {
   host.loop.drain();
   EXPECT_EQ(host.page->evaluated,
             std::vector<std::string>{
-                R"(window.__MORVA_INTERNALS__.runCallback(34, "no greeting today"))"});
+                settles(R"(window.__MORVA_INTERNALS__.runCallback(34, "no greeting today"))")});
 }
 
 TEST(BridgeHost, AMessageReplyGivenOnTheMainLoopIsEvaluatedAtOnce) {
@@ -117,7 +142,7 @@ TEST(BridgeHost, AMessageReplyGivenOnTheMainLoopIsEvaluatedAtOnce) {
   host.routed[0].reply->fail("no greeting today");
   EXPECT_EQ(host.page->evaluated,
             std::vector<std::string>{
-                R"(window.__MORVA_INTERNALS__.runCallback(34, "no greeting today"))"});
+                settles(R"(window.__MORVA_INTERNALS__.runCallback(34, "no greeting today"))")});
 
   // One from a worker still waits for the loop.
   host.bridge.handle_message("main", message_call(kKey));
@@ -143,16 +168,16 @@ TEST(BridgeHost, TwoOverlappingCallsAreAnsweredEachWithItsOwnIds) {
   Host host;
   host.bridge.handle_message("main", message_call(kKey));
   auto second = message_call(kKey);
-  second.replace(second.find("\"callback\":12"), 13, "\"callback\":56");
-  second.replace(second.find("\"error\":34"), 10, "\"error\":78");
+  second.text.replace(second.text.find("\"callback\":12"), 13, "\"callback\":56");
+  second.text.replace(second.text.find("\"error\":34"), 10, "\"error\":78");
   host.bridge.handle_message("main", second);
   ASSERT_EQ(host.routed.size(), 2u);
   host.routed[1].reply->ok(nlohmann::json(2));
   host.routed[0].reply->ok(nlohmann::json(1));
   host.loop.drain();
   EXPECT_EQ(host.page->evaluated,
-            (std::vector<std::string>{"window.__MORVA_INTERNALS__.runCallback(56, 2)",
-                                      "window.__MORVA_INTERNALS__.runCallback(12, 1)"}));
+            (std::vector<std::string>{settles("window.__MORVA_INTERNALS__.runCallback(56, 2)"),
+                                      settles("window.__MORVA_INTERNALS__.runCallback(12, 1)")}));
 }
 
 // What the page hears when its request cannot become a call: each answer carries the CORS
@@ -169,7 +194,9 @@ TEST(BridgeHost, RequestsThatCannotBeCallsGetAClearAnswerFirstByMethod) {
   };
   const Case cases[] = {
       {"too large", "POST", BodyState::kTooLarge, "main", 413,
-       "the request body is larger than the limit of 67108864 bytes"},
+       "the request body is larger than the limit of 16777216 bytes"},
+      {"over the budget", "POST", BodyState::kOverBudget, "main", 503,
+       "Morva is reading too many large calls at once"},
       {"read failed", "POST", BodyState::kFailed, "main", 500,
        "the request body could not be read: connection reset"},
       {"page gone", "POST", BodyState::kComplete, "gone", 500,
@@ -209,7 +236,8 @@ TEST(BridgeHost, ACallWhoseHandlerThrowsIsAnsweredWithAnErrorOnBothPaths) {
   FakePlatform loop;
   auto page = std::make_shared<FakePage>("main", platform::PageHooks{}, "morva://localhost");
   bool answer_first = false;
-  Bridge bridge{std::string(kKey), loop,
+  Bridge bridge{{std::string(kKey), std::string(kSeal)},
+                loop,
                 [&](PageCall call) {
                   if (answer_first) call.reply->ok(nlohmann::json("done"));
                   throw std::bad_alloc();
@@ -228,9 +256,9 @@ TEST(BridgeHost, ACallWhoseHandlerThrowsIsAnsweredWithAnErrorOnBothPaths) {
 
   ASSERT_EQ(responder->count, 1);
   EXPECT_EQ(text(responder->get()->body), R"("the call failed inside Morva: std::bad_alloc")");
-  EXPECT_EQ(page->evaluated,
-            std::vector<std::string>{R"(window.__MORVA_INTERNALS__.runCallback(34, )"
-                                     R"("the call failed inside Morva: std::bad_alloc"))"});
+  EXPECT_EQ(page->evaluated, std::vector<std::string>{
+                                 settles(R"(window.__MORVA_INTERNALS__.runCallback(34, )"
+                                         R"("the call failed inside Morva: std::bad_alloc"))")});
   // An answer given before the failure stands.
   ASSERT_EQ(answered->count, 1);
   EXPECT_EQ(text(answered->get()->body), R"("done")");

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "fake_platform.hpp"
-
 #include "bridge/reply_encoding.hpp"
+#include "fake_platform.hpp"
 
 namespace morva::bridge {
 namespace {
@@ -132,18 +131,29 @@ TEST(BridgeReply, RunCallbackScriptsPickTheIdAndEncodeTheData) {
       {Reply{Reply::Kind::kJson, "\"a long ASCII run, then caf\xc3\xa9\"", {}},
        "window.__MORVA_INTERNALS__.runCallback(7, \"a long ASCII run, then caf\xc3\xa9\")"},
   };
+  constexpr std::string_view kGuard =
+      R"(if(window.__MORVA_INTERNALS__.documentId==="0123456789abcdef0123456789abcdef"){)";
   for (const auto& [reply, script] : cases) {
-    EXPECT_EQ(callback_script(reply, 7, 4294967295u), script);
+    SCOPED_TRACE(script);
+    EXPECT_EQ(callback_script(reply, 7, 4294967295u, testing::kDocument),
+              std::string(kGuard) + script + "}");
+    // A call that named no document, or a malformed one, can be settled in none.
+    EXPECT_EQ(callback_script(reply, 7, 4294967295u, ""), "");
+    EXPECT_EQ(callback_script(reply, 7, 4294967295u, "0123456789ABCDEF0123456789ABCDEF"), "");
+    EXPECT_EQ(callback_script(reply, 7, 4294967295u, "0\");}alert(1);//"), "");
   }
 }
 
 TEST(BridgeReply, LongByteRepliesArriveAsAnArrayThroughJsonParse) {
   const Bytes many(5000, 200);  // "200," per byte: far past the threshold
-  const std::string script = callback_script(Reply{Reply::Kind::kBytes, {}, many}, 3, 4);
-  constexpr std::string_view kHead = "window.__MORVA_INTERNALS__.runCallback(3, ";
-  ASSERT_TRUE(script.starts_with(kHead));
+  const std::string script =
+      callback_script(Reply{Reply::Kind::kBytes, {}, many}, 3, 4, testing::kDocument);
+  const std::string head = R"(if(window.__MORVA_INTERNALS__.documentId===")" +
+                           std::string(testing::kDocument) +
+                           R"("){window.__MORVA_INTERNALS__.runCallback(3, )";
+  ASSERT_TRUE(script.starts_with(head));
   const auto parsed =
-      json_parse_argument(script.substr(kHead.size(), script.size() - kHead.size() - 1));
+      json_parse_argument(script.substr(head.size(), script.size() - head.size() - 2));
   ASSERT_TRUE(parsed.has_value());
   EXPECT_EQ(nlohmann::json::parse(*parsed), nlohmann::json(many));
 }

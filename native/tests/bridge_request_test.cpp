@@ -49,7 +49,9 @@ struct Host {
   std::shared_ptr<FakePage> page =
       std::make_shared<FakePage>("main", platform::PageHooks{}, "https://chat.example/chat.html");
   std::vector<PageCall> routed;
-  Bridge bridge{std::string(kKey), loop, [this](PageCall c) { routed.push_back(std::move(c)); },
+  Bridge bridge{{std::string(kKey), "sealsealsealsealseal"},
+                loop,
+                [this](PageCall c) { routed.push_back(std::move(c)); },
                 [this](const std::string& label) {
                   return label == "main" ? std::static_pointer_cast<platform::Page>(page) : nullptr;
                 }};
@@ -302,9 +304,10 @@ TEST(BridgeMessage, AGoodMessageBecomesAPageCallWithThePagesOwnUrl) {
   Host host;
   host.bridge.handle_message(
       "main",
-      R"({"cmd":"greet","callback":1,"error":4294967295,"options":{"headers":{"X-A":"b"},)"
-      R"("customProtocolIpcBlocked":true},"payload":{"name":"Ada"},"__MORVA_INVOKE_KEY__":")" +
-          std::string(kKey) + R"("})");
+      testing::message(
+          R"({"cmd":"greet","callback":1,"error":4294967295,"options":{"headers":{"X-A":"b"},)"
+          R"("customProtocolIpcBlocked":true},"payload":{"name":"Ada"},"__MORVA_INVOKE_KEY__":")" +
+          std::string(kKey) + R"("})"));
   ASSERT_EQ(host.routed.size(), 1u);
   const PageCall& call = host.routed[0];
   EXPECT_EQ(call.command, "greet");
@@ -343,7 +346,7 @@ TEST(BridgeMessage, AMessageThatIsNotACallIsReportedOnlyOnThePageConsole) {
   for (const auto& [message, failure] : cases) {
     SCOPED_TRACE(message);
     Host host;
-    host.bridge.handle_message("main", message);
+    host.bridge.handle_message("main", testing::message(message));
     EXPECT_TRUE(host.routed.empty());
     ASSERT_EQ(host.page->evaluated.size(), 1u);
     const std::string& script = host.page->evaluated[0];
@@ -360,8 +363,8 @@ TEST(BridgeMessage, AMessageThatIsNotACallIsReportedOnlyOnThePageConsole) {
 TEST(BridgeMessage, AMessageFromAPageThatIsGoneIsDropped) {
   Host host;
   host.bridge.handle_message(
-      "gone", R"({"cmd":"c","callback":1,"error":2,"__MORVA_INVOKE_KEY__":")" + std::string(kKey) +
-                  R"("})");
+      "gone", testing::message(R"({"cmd":"c","callback":1,"error":2,"__MORVA_INVOKE_KEY__":")" +
+                               std::string(kKey) + R"("})"));
   EXPECT_TRUE(host.routed.empty());
   EXPECT_TRUE(host.page->evaluated.empty());
 }

@@ -76,8 +76,9 @@ class Events : public ::testing::Test {
   }
   static std::string script(std::uint32_t handler, const std::string& event, std::uint32_t id,
                             const json& payload) {
-    return "window[\"__MORVA_INTERNALS__\"].runCallback(" + std::to_string(handler) + ", " +
-           json{{"event", event}, {"id", id}, {"payload", payload}}.dump() + ")";
+    return R"(if(window.__MORVA_INTERNALS__.documentId===")" + std::string(testing::kDocument) +
+           "\"){window[\"__MORVA_INTERNALS__\"].runCallback(" + std::to_string(handler) + ", " +
+           json{{"event", event}, {"id", id}, {"payload", payload}}.dump() + ")}";
   }
 
   ServicesShell shell_;

@@ -29,6 +29,19 @@ inline std::expected<void, std::string> fixed_random(std::span<std::uint8_t> out
 }
 
 inline Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// A document id, as a page's bridge script draws one.
+inline constexpr std::string_view kDocument = "0123456789abcdef0123456789abcdef";
+
+// A message as the backend hands it over, from a page whose main frame last committed
+// `committed_url` (the `generation`th document it showed).
+inline platform::IpcMessage message(std::string text,
+                                    std::string committed_url = "https://chat.example/chat.html",
+                                    std::uint64_t generation = 1) {
+  return {.text = std::move(text),
+          .too_large = false,
+          .sender = {.committed_url = std::move(committed_url), .generation = generation}};
+}
 inline std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 class FakePage final : public platform::Page {
@@ -37,7 +50,7 @@ class FakePage final : public platform::Page {
       : label_(std::move(label)), hooks(std::move(hooks)), current_url(std::move(url)) {}
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return label_; }
-  std::string url() const override { return current_url; }
+  std::string committed_url() const override { return current_url; }
   void evaluate_script(const std::string& script) override { evaluated.push_back(script); }
   void reload() override { ++reloads; }
   void close_window() override { ++windows_closed; }

@@ -305,15 +305,73 @@ TEST_F(Menus, AChosenItemReportsItsIdOnItsChannelInOrder) {
   shell_.fake().menu->on_page_item(entries[0].page_item);
   shell_.fake().menu->on_page_item(entries[2].page_item);
   ASSERT_EQ(evaluated.size(), 2u);
+  // Each for the document that built the menu only.
+  const std::string guard =
+      R"(if(window.__MORVA_INTERNALS__.documentId===")" + std::string(testing::kDocument) + "\"){";
   EXPECT_EQ(evaluated[0],
-            "window.__MORVA_INTERNALS__.runCallback(7, {index: 0, message: \"open\"})");
+            guard + "window.__MORVA_INTERNALS__.runCallback(7, {index: 0, message: \"open\"})}");
   EXPECT_EQ(evaluated[1],
-            "window.__MORVA_INTERNALS__.runCallback(7, {index: 1, message: \"wrap\"})");
+            guard + "window.__MORVA_INTERNALS__.runCallback(7, {index: 1, message: \"wrap\"})}");
   // Choosing a check item turns its mark.
   json wrap = ok("get", {{"rid", ok("items", {{"rid", menu["rid"]}})[0]["rid"]}, {"id", "wrap"}});
   EXPECT_EQ(ok("is_checked", {{"rid", wrap["rid"]}}), true);
   shell_.fake().menu->on_page_item("page-menu-unknown");
   EXPECT_EQ(evaluated.size(), 2u);
+}
+
+TEST_F(Menus, TheBarOfAPageThatMovedOnReportsToNobody) {
+  json menu = file_menu();
+  ok("set_as_app_menu", {{"rid", menu["rid"]}});
+  const auto bar = *shell_.fake().menu;
+  menu_.on_event(event::PageLoaded{"other", "https://chat.example/chat.html"});
+  bar.on_page_item(bar.submenus[0].entries[0].page_item);
+  EXPECT_EQ(shell_.page("main")->evaluated.size(), 1u) << "another page's load changed nothing";
+
+  // The page that built it shows another document: the bar stays, its clicks go nowhere.
+  menu_.on_event(event::PageLoaded{"main", "https://chat.example/chat.html"});
+  bar.on_page_item(bar.submenus[0].entries[0].page_item);
+  bar.on_page_item(bar.submenus[0].entries[2].page_item);
+  EXPECT_EQ(shell_.page("main")->evaluated.size(), 1u);
+  EXPECT_EQ(shell_.fake().menu->submenus.size(), 1u);
+}
+
+TEST_F(Menus, NoItemStandsTwiceInAMenuAndNoMenuShowsMoreThanItsCap) {
+  json menu = ok("new", {{"kind", "Submenu"}, {"options", {{"text", "Edit"}}}});
+  json a = ok("new", {{"kind", "MenuItem"}, {"options", {{"id", "a"}}}});
+  const std::string twice =
+      "the item with resource id " + a["rid"].dump() + " is already in this menu";
+  EXPECT_EQ(error("append", {{"rid", menu["rid"]}, {"items", {a, a}}}), twice);
+  ok("append", {{"rid", menu["rid"]}, {"items", {a}}});
+  EXPECT_EQ(error("prepend", {{"rid", menu["rid"]}, {"items", {a}}}), twice);
+  EXPECT_EQ(error("new", {{"kind", "Submenu"}, {"options", {{"items", {a, a}}}}}), twice);
+
+  // Submenus may be shared, and each place shows them again: two at each of 40 levels would
+  // stand for 2^40 entries. The cap stops that long before, cheaply, whatever the sharing.
+  json level = ok("new", {{"kind", "Submenu"}, {"options", {{"items", {a}}}}});
+  std::string refused;
+  for (int depth = 0; depth < 40 && refused.empty(); ++depth) {
+    json left = ok("new", {{"kind", "Submenu"}, {"options", {{"items", {level}}}}});
+    json right = ok("new", {{"kind", "Submenu"}, {"options", {{"items", {level}}}}});
+    auto next = run("new", json{{"kind", "Submenu"}, {"options", {{"items", {left, right}}}}});
+    if (!next.ok())
+      refused = next.error();
+    else
+      level = next.value();
+  }
+  EXPECT_EQ(refused, "a menu holds at most 1000 entries, those of its submenus included");
+  // What is drawn never passes the cap either.
+  json bar = ok("new", {{"kind", "Menu"}, {"options", {{"items", {level}}}}});
+  ok("set_as_app_menu", {{"rid", bar["rid"]}});
+  std::size_t drawn = 0;
+  auto count = [&](auto& self, const std::vector<platform::MenuEntry>& entries) -> void {
+    for (const auto& e : entries) {
+      ++drawn;
+      self(self, e.children);
+    }
+  };
+  for (const auto& submenu : shell_.fake().menu->submenus) count(count, submenu.entries);
+  EXPECT_GT(drawn, 500u);
+  EXPECT_LE(drawn, 1000u);
 }
 
 TEST_F(Menus, TheBarOutlivesItsNumbersButClosedMenusReportNothing) {

@@ -54,14 +54,14 @@ TEST_F(OpenInBrowser, OffersAndOpensWebMailAndTelephoneLinksFromEitherKindOfPage
   EXPECT_FALSE(hooks.offers_open_in_browser("javascript:alert(1)"));
   for (const char* page : {"morva://localhost/index.html", "https://chat.example/chat.html"}) {
     SCOPED_TRACE(page);
-    page_->current_url = page;
+    const platform::Sender sender{.committed_url = page, .generation = 1};
     launcher_->opened.clear();
-    hooks.on_open_in_browser("https://example.com/a?b=c%20d");
-    hooks.on_open_in_browser("mailto:ada@example.com");
-    hooks.on_open_in_browser("tel:+442079460000");
+    hooks.on_open_in_browser("https://example.com/a?b=c%20d", sender);
+    hooks.on_open_in_browser("mailto:ada@example.com", sender);
+    hooks.on_open_in_browser("tel:+442079460000", sender);
     // Not offered, and not opened if asked all the same.
-    hooks.on_open_in_browser("file:///etc/passwd");
-    hooks.on_open_in_browser("javascript:alert(1)");
+    hooks.on_open_in_browser("file:///etc/passwd", sender);
+    hooks.on_open_in_browser("javascript:alert(1)", sender);
     EXPECT_EQ(opened(), (std::vector<std::string>{"https://example.com/a?b=c%20d",
                                                   "mailto:ada@example.com", "tel:+442079460000"}));
     for (const auto& o : launcher_->opened) EXPECT_EQ(o.with_app, std::nullopt);
@@ -71,9 +71,10 @@ TEST_F(OpenInBrowser, OffersAndOpensWebMailAndTelephoneLinksFromEitherKindOfPage
 
 TEST_F(OpenInBrowser, WhatTheScopeRefusesIsNotOpenedAndTheLogKeepsTheLinkOut) {
   // The opener's scope names schemes in lower case, exactly as a click's script sends them.
-  page_->hooks.on_open_in_browser("HTTPS://example.com/secret-token");
+  const platform::Sender sender{.committed_url = "https://chat.example/chat.html", .generation = 1};
+  page_->hooks.on_open_in_browser("HTTPS://example.com/secret-token", sender);
   launcher_->failure = "xdg-open is missing";
-  page_->hooks.on_open_in_browser("https://example.com/other-token");
+  page_->hooks.on_open_in_browser("https://example.com/other-token", sender);
   EXPECT_EQ(opened(), (std::vector<std::string>{"https://example.com/other-token"}));
   ASSERT_EQ(lines_.size(), 2u);
   for (const auto& line : lines_) EXPECT_EQ(line.find("token"), std::string::npos) << line;

@@ -37,7 +37,7 @@ PageScriptInputs inputs(const std::string& transport, const std::string& api, bo
 }
 
 TEST(PageScripts, EveryPageGetsTheScriptsInInstallationOrder) {
-  const std::string transport = render_transport_script(kKey, "linux");
+  const std::string transport = render_transport_script(kKey, "sealsealsealsealseal", "linux");
   const std::string api = public_api_script();
   const auto scripts = scripts_for_page(inputs(transport, api, true));
   ASSERT_EQ(scripts.size(), 8u);
@@ -56,10 +56,13 @@ TEST(PageScripts, EveryPageGetsTheScriptsInInstallationOrder) {
             std::vector<std::string>(scripts.begin(), scripts.begin() + 6));
 }
 
-TEST(PageScripts, TheKeyIsRenderedOnceIntoTheTransportAndNowhereElse) {
-  const std::string transport = render_transport_script(kKey, "linux");
+TEST(PageScripts, TheKeyAndTheSealAreRenderedOnceIntoTheTransportAndNowhereElse) {
+  constexpr std::string_view kSeal = "sealsealsealsealseal";
+  const std::string transport = render_transport_script(kKey, kSeal, "linux");
   EXPECT_EQ(count(transport, kKey), 1u);
+  EXPECT_EQ(count(transport, kSeal), 1u);
   EXPECT_NE(transport.find("const invokeKey = " + quoted(kKey)), std::string::npos);
+  EXPECT_NE(transport.find("const localSeal = " + quoted(kSeal)), std::string::npos);
   EXPECT_NE(transport.find("const osName = \"linux\""), std::string::npos);
   EXPECT_NE(transport.find(quoted(names::kFetchChannelDataCommand)), std::string::npos);
 
@@ -67,12 +70,13 @@ TEST(PageScripts, TheKeyIsRenderedOnceIntoTheTransportAndNowhereElse) {
   for (const auto& script : scripts_for_page(inputs(transport, api, true))) {
     if (script != transport) {
       EXPECT_EQ(script.find(kKey), std::string::npos);
+      EXPECT_EQ(script.find(kSeal), std::string::npos);
     }
   }
 }
 
 TEST(PageScripts, EveryPlaceholderIsFilledAndTheSharedNamesAgreeWithTheHost) {
-  const std::string transport = render_transport_script(kKey, "linux");
+  const std::string transport = render_transport_script(kKey, "sealsealsealsealseal", "linux");
   const std::string api = public_api_script();
   PageScriptInputs frozen = inputs(transport, api, true);
   frozen.freeze_object_prototype = true;
@@ -81,9 +85,11 @@ TEST(PageScripts, EveryPlaceholderIsFilledAndTheSharedNamesAgreeWithTheHost) {
   for (const auto& script : all) EXPECT_EQ(script.find("__TEMPLATE_"), std::string::npos) << script;
 
   // What the host reads, the transport must send under the same names.
-  for (std::string_view name : {names::kInvokeKeyHeader, names::kCallbackHeader,
-                                names::kErrorHeader, names::kResponseHeader, names::kInvokeKeyField,
-                                names::kToIpcKey, names::kBridgeObject, names::kIpcScheme}) {
+  for (std::string_view name :
+       {names::kInvokeKeyHeader, names::kCallbackHeader, names::kErrorHeader,
+        names::kResponseHeader, names::kInvokeKeyField, names::kToIpcKey, names::kBridgeObject,
+        names::kIpcScheme, names::kDocumentHeader, names::kDocumentField, names::kLocalSealField,
+        names::kDocumentIdMember, names::kPrivateScheme, names::kPrivateHost}) {
     EXPECT_NE(transport.find(quoted(name)), std::string::npos) << name;
   }
   EXPECT_NE(api.find(quoted(names::kPublicApiObject)), std::string::npos);
@@ -95,7 +101,7 @@ TEST(PageScripts, EveryPlaceholderIsFilledAndTheSharedNamesAgreeWithTheHost) {
 }
 
 TEST(PageScripts, LabelsAreWrittenAsJsonStrings) {
-  const std::string transport = render_transport_script(kKey, "linux");
+  const std::string transport = render_transport_script(kKey, "sealsealsealsealseal", "linux");
   PageScriptInputs in = inputs(transport, "", false);
   in.window_label = "it's \"main\"";
   in.webview_label = "back\\slash\n";

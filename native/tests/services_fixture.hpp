@@ -97,6 +97,7 @@ struct ServiceCall {
     call.arguments = std::move(arguments);
     call.window_label = call.webview_label = std::move(label);
     call.url = "morva://localhost/";
+    call.document = std::string(kDocument);
     call.reply = std::make_shared<ReplyChannel>([r = reply](Reply got) { *r = std::move(got); });
   }
   bool answered() const { return reply->has_value(); }

@@ -18,7 +18,7 @@ HOSTILE_PAGE = """<!doctype html><title>chat</title><body>chat<script>
   const headers = {'Content-Type': 'application/json', 'Morva-Invoke-Key': 'k'.repeat(20),
                    'Morva-Callback': '1', 'Morva-Error': '2'};
   try {
-    results.huge = await raw({method: 'POST', headers, body: new Uint8Array(64 * 1024 * 1024 + 1)});
+    results.huge = await raw({method: 'POST', headers, body: new Uint8Array(16 * 1024 * 1024 + 1)});
     results.malformed = await raw({method: 'POST', headers, body: '{"name":'});
     results.notUtf8 = await raw({method: 'POST', headers,
                                  body: new Uint8Array([0x7b, 0x22, 0x6e, 0x22, 0x3a, 0x22, 0xff, 0x22, 0x7d])});
@@ -52,7 +52,7 @@ class HostileRemotePage(E2ETestCase):
         r = self.server.wait_report(lambda r: r.get("kind") == "hostile", timeout=180)["results"]
         self.assertNotIn("exception", r)
         self.assertEqual(r["huge"], {"status": 413, "text":
-                                     "the request body is larger than the limit of 67108864 bytes"})
+                                     "the request body is larger than the limit of 16777216 bytes"})
         for name in ("malformed", "notUtf8"):
             self.assertEqual(r[name]["status"], 500, name)
             self.assertIn("parse error", r[name]["text"], name)

@@ -48,7 +48,8 @@ App::App(AppBuilder builder, AppManifest manifest, platform::Platform& platform)
   router_ =
       std::make_unique<CommandRouter>(manifest_.permissions, services_, builder.command_handler());
   bridge_ = std::make_unique<bridge::Bridge>(
-      builder.invoke_key(), platform_, [this](PageCall call) { router_->route(std::move(call)); },
+      bridge::BridgeKeys{builder.invoke_key(), builder.local_seal()}, platform_,
+      [this](PageCall call) { router_->route(std::move(call)); },
       [this](const std::string& label) { return find_page(label); });
 }
 
@@ -174,8 +175,8 @@ platform::PageHooks App::page_hooks(const WindowSettings& settings, const std::s
         [&] { bridge_->handle_scheme_request(label, std::move(request), responder); },
         [&] { responder->respond(bridge::internal_error_response()); });
   };
-  hooks.on_ipc_message = [this, label](std::string text) {
-    guarded("an ipc message", [&] { bridge_->handle_message(label, std::move(text)); });
+  hooks.on_ipc_message = [this, label](platform::IpcMessage message) {
+    guarded("an ipc message", [&] { bridge_->handle_message(label, std::move(message)); });
   };
   add_web_view_answers(hooks, label);
   add_reconnect(hooks, label);
@@ -206,8 +207,9 @@ void App::add_web_view_answers(platform::PageHooks& hooks, const std::string& la
   hooks.offers_open_in_browser = [](const std::string& link) {
     return webview::offers_open_in_browser(link);
   };
-  hooks.on_open_in_browser = [this, label](const std::string& link) {
-    open_in_browser(label, link);
+  hooks.on_open_in_browser = [this, label](const std::string& link,
+                                           const platform::Sender& sender) {
+    open_in_browser(label, link, sender.committed_url);
   };
   hooks.on_drag = [this, label](const platform::DragMessage& message) {
     // The drag is answered now; the event reaches listeners in the next turn of the loop.
@@ -221,20 +223,21 @@ void App::add_web_view_answers(platform::PageHooks& hooks, const std::string& la
   hooks.on_process_ended = [this, label] { reload_after_process_end(label, label); };
 }
 
-void App::open_in_browser(const std::string& label, const std::string& link) {
+void App::open_in_browser(const std::string& label, const std::string& link,
+                          const std::string& page_url) {
   if (!webview::offers_open_in_browser(link)) return;
   // The opener's open_url, as a link click hands it over: the same scope check and launcher, run
   // on a worker. The gate for page calls does not apply, since the user chose this in the app's
   // own menu; the page's address only selects the grants whose scope applies. A deny entry for
   // the command still refuses it, from wherever it comes.
   const std::string command = "plugin:" + std::string(kOpener) + "|" + std::string(kOpenUrlCommand);
-  const auto page = find_page(label);
   PageCall call;
   call.command = std::string(kOpenUrlCommand);
   call.arguments = nlohmann::json::object({{"url", link}});
   call.window_label = label;
   call.webview_label = label;
-  call.url = page ? page->url() : std::string();
+  // The document whose menu it was, never the address of a navigation still on its way.
+  call.url = page_url;
   call.reply = std::make_shared<ReplyChannel>([](Reply reply) {
     // The refusal names the link, which may carry what its owner would not want in a log.
     if (reply.kind == Reply::Kind::kError) log::error("a link chosen in the menu was not opened");

@@ -82,8 +82,10 @@ class App final : public platform::EventSink, public services::Shell {
   platform::PageHooks page_hooks(const WindowSettings& settings, const std::string& origin);
   void add_web_view_answers(platform::PageHooks& hooks, const std::string& label);
   void add_reconnect(platform::PageHooks& hooks, const std::string& label);
-  // The user chose "Open Link in Browser" on a link of the page `label` shows.
-  void open_in_browser(const std::string& label, const std::string& link);
+  // The user chose "Open Link in Browser" on a link of the document at `page_url` in the page
+  // `label`.
+  void open_in_browser(const std::string& label, const std::string& link,
+                       const std::string& page_url);
   void retry_hop(const std::string& label, unsigned generation);
   std::vector<std::string> trusted_origins() const;
   void offer(const AppEvent& event);

@@ -14,7 +14,8 @@ namespace morva {
 // What start-up fills before the shell exists.
 class AppBuilder {
  public:
-  // Draws the run's invoke key from `random` and renders the transport script with it.
+  // Draws the run's invoke key and the seal of the private origin's pages from `random` and
+  // renders the transport script with them.
   static std::expected<AppBuilder, std::string> create(const RandomSource& random);
 
   void register_service(std::unique_ptr<Service> service) {
@@ -23,6 +24,7 @@ class AppBuilder {
   void set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
 
   const std::string& invoke_key() const { return invoke_key_; }
+  const std::string& local_seal() const { return local_seal_; }
   const std::string& transport_script() const { return transport_script_; }
   const std::vector<std::unique_ptr<Service>>& services() const { return services_; }
   std::vector<std::unique_ptr<Service>> take_services() { return std::move(services_); }
@@ -32,6 +34,7 @@ class AppBuilder {
   AppBuilder() = default;
 
   std::string invoke_key_;
+  std::string local_seal_;
   std::string transport_script_;
   std::vector<std::unique_ptr<Service>> services_;
   CommandHandler command_handler_ = decline_every_command;

@@ -29,6 +29,8 @@ inline constexpr std::string_view kInvokeKeyHeader = "Morva-Invoke-Key";
 inline constexpr std::string_view kCallbackHeader = "Morva-Callback";
 inline constexpr std::string_view kErrorHeader = "Morva-Error";
 inline constexpr std::string_view kResponseHeader = "Morva-Response";
+// The id of the document a call comes from (the message path carries it in kDocumentField).
+inline constexpr std::string_view kDocumentHeader = "Morva-Document";
 
 // Page globals.
 inline constexpr std::string_view kBridgeObject = "__MORVA_INTERNALS__";
@@ -37,6 +39,16 @@ inline constexpr std::string_view kWindowFlag = "isMorva";
 
 // The JSON field that carries the invoke key on the message path.
 inline constexpr std::string_view kInvokeKeyField = "__MORVA_INVOKE_KEY__";
+inline constexpr std::string_view kDocumentField = "__MORVA_DOCUMENT__";
+
+// The JSON field in which a message from a page of Morva's private origin carries the run's seal
+// for such pages: the message path's proof of where a call comes from (the scheme path has the
+// engine's Origin header).
+inline constexpr std::string_view kLocalSealField = "__MORVA_LOCAL_SEAL__";
+
+// The bridge object's member holding the id its document drew, which every script Morva sends
+// into a page for a call checks before it acts.
+inline constexpr std::string_view kDocumentIdMember = "documentId";
 
 // The method key under which a page object says how it crosses the bridge (the public API's
 // SERIALIZE_TO_IPC_FN holds the same key).

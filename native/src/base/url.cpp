@@ -2,6 +2,9 @@
 
 #include <uriparser/Uri.h>
 
+#include "base/bytes.hpp"
+#include "base/names.hpp"
+
 namespace morva {
 namespace {
 
@@ -67,6 +70,14 @@ std::optional<std::string> resolve_url(std::string_view base, std::string_view r
   }
   uriFreeUriMembersA(&joined);
   return out;
+}
+
+bool is_private_origin(std::string_view url) {
+  // The base URL, morva://localhost, has no port, so "same scheme, host and port" adds nothing
+  // to "same scheme and host".
+  const auto parsed = Url::parse(url);
+  return parsed && equals_ascii_ci(parsed->scheme, names::kPrivateScheme) &&
+         equals_ascii_ci(parsed->host, names::kPrivateHost);
 }
 
 }  // namespace morva

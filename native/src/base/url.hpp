@@ -20,6 +20,9 @@ struct Url {
   bool is_absolute() const { return !scheme.empty(); }
 };
 
+// Whether `url` is an address of Morva's private origin (its scheme and host, any port or path).
+bool is_private_origin(std::string_view url);
+
 // `reference` resolved against the absolute `base`, as text; nullopt when either does not parse.
 std::optional<std::string> resolve_url(std::string_view base, std::string_view reference);
 

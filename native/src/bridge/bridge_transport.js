@@ -5,6 +5,11 @@
   'use strict'
   // The run's invoke key lives in this closure only; it is never stored on a page object.
   const invokeKey = __TEMPLATE_invoke_key__
+  // So does the seal that marks a message as coming from a page of Morva's own origin. It goes
+  // out only while this document is of that origin: the host cannot tell on its own which
+  // document posted a message, and a page that is leaving may still post while the next one
+  // shows.
+  const localSeal = __TEMPLATE_local_seal__
   const osName = __TEMPLATE_os_name__
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__
 
@@ -17,6 +22,11 @@
   const errorHeader = __TEMPLATE_error_header__
   const responseHeader = __TEMPLATE_response_header__
   const channelIdHeader = __TEMPLATE_channel_id_header__
+  const documentHeader = __TEMPLATE_document_header__
+  const documentField = __TEMPLATE_document_field__
+  const localSealField = __TEMPLATE_local_seal_field__
+  const privateProtocol = __TEMPLATE_private_scheme__ + ':'
+  const privateHost = __TEMPLATE_private_host__
 
   // Everything the transport calls is taken now, at document start, before any page script has
   // run. Page code may later replace any global or prototype member; a call that looked it up
@@ -53,6 +63,19 @@
   const isView = ArrayBuffer.isView
   const nativeConsole = console
   const warn = console.warn
+  const getRandomValues = method(Crypto.prototype, 'getRandomValues')
+  const nativeCrypto = crypto
+  const numberToString = method(Number.prototype, 'toString')
+  const padStart = method(String.prototype, 'padStart')
+  // Where this document is. Location's members cannot be redefined by page code, and their
+  // getters are taken now, so a page cannot make its document seem to be elsewhere.
+  const pageLocation = window.location
+  const locationGetter = (name) =>
+    (Object.getOwnPropertyDescriptor(pageLocation, name) || Object.getOwnPropertyDescriptor(Location.prototype, name)).get
+  const protocolOf = locationGetter('protocol')
+  const hostOf = locationGetter('host')
+  const isPrivateOrigin = () =>
+    apply(protocolOf, pageLocation, []) === privateProtocol && apply(hostOf, pageLocation, []) === privateHost
 
   // The key's place in the headers, spelled as Headers reports names, so that it replaces any
   // header of that name the caller brought along.
@@ -60,12 +83,30 @@
   const contentTypeName = 'content-type'
   const callbackName = apply(toLowerCase, callbackHeader, [])
   const errorName = apply(toLowerCase, errorHeader, [])
-  // The tail that puts the key into a message's text, made here once with the real stringify.
-  const invokeKeyTail = ',' + stringify(invokeKeyField) + ':' + stringify(invokeKey) + '}'
+  const documentName = apply(toLowerCase, documentHeader, [])
 
   const bridge = window[__TEMPLATE_bridge_object__]
   const define = (name, value) =>
     Object.defineProperty(bridge, name, { value, writable: false, enumerable: true, configurable: false })
+
+  // This document's own id: every call names it, and every script the host sends into the page
+  // for a call runs only where the bridge object holds the same id. A page that has moved on to
+  // another document, or a document of another origin, never acts on what was meant for this one.
+  const documentId = (() => {
+    const bytes = new NativeUint8Array(16)
+    apply(getRandomValues, nativeCrypto, [bytes])
+    let hex = ''
+    for (let i = 0; i < 16; i++) hex += apply(padStart, apply(numberToString, bytes[i], [16]), [2, '0'])
+    return hex
+  })()
+  define(__TEMPLATE_document_id_member__, documentId)
+
+  // The tails that end a message's text, made here once with the real stringify: the document's
+  // id, the seal where it applies, and the key.
+  const documentMember = ',' + stringify(documentField) + ':' + stringify(documentId)
+  const invokeKeyTail = ',' + stringify(invokeKeyField) + ':' + stringify(invokeKey) + '}'
+  const localTail = documentMember + ',' + stringify(localSealField) + ':' + stringify(localSeal) + invokeKeyTail
+  const otherTail = documentMember + invokeKeyTail
 
   // The engine's handler for the shell's `ipc` messages and its postMessage. The handler is
   // registered before the view is made, so WebKit has it in place at document start in every page.
@@ -147,6 +188,7 @@
       record[callbackName] = NativeString(callback)
       record[errorName] = NativeString(error)
     }
+    record[documentName] = documentId
     record[invokeKeyName] = invokeKey
     return record
   }
@@ -239,7 +281,7 @@
     const members =
       member('cmd', cmd) + member('callback', callback) + member('error', error) + optionsText +
       member('payload', body)
-    postToHost('{' + apply(stringSlice, members, [1]) + invokeKeyTail)
+    postToHost('{' + apply(stringSlice, members, [1]) + (isPrivateOrigin() ? localTail : otherTail))
   }
 
   define('postMessage', (message) => {

@@ -1,8 +1,11 @@
 #include "bridge/ipc_request.hpp"
 
+#include <map>
+
 #include "base/names.hpp"
 #include "base/text.hpp"
 #include "base/url.hpp"
+#include "bridge/json_scan.hpp"
 
 namespace morva::bridge {
 namespace {
@@ -117,26 +120,126 @@ std::expected<std::uint32_t, std::string> id_header(const Headers& headers, std:
   return *id;
 }
 
-std::expected<std::uint32_t, std::string> id_field(const nlohmann::json& message,
-                                                   const char* name) {
-  auto it = message.find(std::string(name));
-  if (it == message.end()) return std::unexpected("missing field `" + std::string(name) + "`");
-  if (!it->is_number_unsigned() || it->get<std::uint64_t>() > UINT32_MAX) {
-    return std::unexpected("invalid type for field `" + std::string(name) +
-                           "`: expected an unsigned 32-bit number");
-  }
-  return static_cast<std::uint32_t>(it->get<std::uint64_t>());
+constexpr std::string_view kU32Text = "expected an unsigned 32-bit number";
+
+std::string invalid_field(std::string_view name, std::string_view expected) {
+  return "invalid type for field `" + std::string(name) + "`: " + std::string(expected);
 }
 
-std::expected<std::string, std::string> text_field(const nlohmann::json& message,
-                                                   std::string_view name) {
-  auto it = message.find(std::string(name));
-  if (it == message.end()) return std::unexpected("missing field `" + std::string(name) + "`");
-  if (!it->is_string()) {
-    return std::unexpected("invalid type for field `" + std::string(name) + "`: expected a string");
+// The members of a call message the host checks before the arguments, met in one pass. Of a
+// name given twice the last counts, as in the tree the reader builds.
+class MessageScanner final : public JsonScanner {
+ public:
+  MessageScanner() : JsonScanner(kCallJsonBounds) {}
+
+  // The first reason the text is not a call message, in the order the members are checked.
+  std::expected<MessageHead, std::string> head() const {
+    if (!object_) return std::unexpected(std::string("a call message must be a JSON object"));
+    if (!command_) return std::unexpected(std::string("missing field `cmd`"));
+    if (!command_->is_string) return std::unexpected(invalid_field("cmd", "expected a string"));
+    for (const auto* id : {&callback_, &error_}) {
+      const char* name = id == &callback_ ? "callback" : "error";
+      if (!*id) return std::unexpected("missing field `" + std::string(name) + "`");
+      if (!(*id)->number) return std::unexpected(invalid_field(name, kU32Text));
+    }
+    if (options_ == Shape::kOther) {
+      return std::unexpected(invalid_field("options", "expected an object"));
+    }
+    if (headers_ == Shape::kOther) {
+      return std::unexpected(invalid_field("options.headers", "expected an object"));
+    }
+    // The tree walks a header object's members in name order.
+    for (const auto& [name, is_text] : header_texts_) {
+      if (!is_text)
+        return std::unexpected("invalid type for header `" + name + "`: expected a string");
+    }
+    const std::string key_field(names::kInvokeKeyField);
+    if (!key_) return std::unexpected("missing field `" + key_field + "`");
+    if (!key_->is_string) return std::unexpected(invalid_field(key_field, "expected a string"));
+
+    MessageHead out;
+    out.command = command_->text;
+    out.callback = callback_->number.value_or(0);
+    out.error = error_->number.value_or(0);
+    out.invoke_key = key_->text;
+    if (document_ && document_->is_string) out.document = document_->text;
+    if (seal_ && seal_->is_string) out.local_seal = seal_->text;
+    return out;
   }
-  return it->get<std::string>();
-}
+
+ private:
+  enum class Shape { kAbsent, kNull, kObject, kOther };
+  struct Text {
+    bool is_string = false;
+    std::string text;
+  };
+  struct Id {
+    std::optional<std::uint32_t> number;  // none: not an unsigned 32-bit number
+  };
+
+  void seen(const Value& v) override {
+    if (v.depth == 0) {
+      object_ = v.kind == Kind::kObject;
+      return;
+    }
+    if (!object_) return;
+    const std::string& member = v.path[0];
+    if (v.depth == 1) {
+      top_level(member, v);
+    } else if (v.depth == 2 && member == "options" && options_ == Shape::kObject &&
+               v.path[1] == "headers") {
+      headers_ = shape(v.kind);
+      header_texts_.clear();
+    } else if (v.depth == 3 && member == "options" && options_ == Shape::kObject &&
+               v.path[1] == "headers" && headers_ == Shape::kObject) {
+      header_texts_[v.path[2]] = v.kind == Kind::kString;
+    }
+  }
+
+  void top_level(const std::string& member, const Value& v) {
+    if (member == "cmd") {
+      command_ = text_of(v);
+    } else if (member == "callback") {
+      callback_ = id_of(v);
+    } else if (member == "error") {
+      error_ = id_of(v);
+    } else if (member == "options") {
+      options_ = shape(v.kind);
+      headers_ = Shape::kAbsent;
+      header_texts_.clear();
+    } else if (member == names::kInvokeKeyField) {
+      key_ = text_of(v);
+    } else if (member == names::kDocumentField) {
+      document_ = text_of(v);
+    } else if (member == names::kLocalSealField) {
+      seal_ = text_of(v);
+    }
+  }
+
+  static Shape shape(Kind kind) {
+    if (kind == Kind::kNull) return Shape::kNull;
+    return kind == Kind::kObject ? Shape::kObject : Shape::kOther;
+  }
+  static Text text_of(const Value& v) {
+    if (v.kind != Kind::kString) return {};
+    return {true, *v.text};
+  }
+  static Id id_of(const Value& v) {
+    if (v.kind != Kind::kUnsigned || v.unsigned_value > UINT32_MAX) return {};
+    return {static_cast<std::uint32_t>(v.unsigned_value)};
+  }
+
+  bool object_ = false;
+  std::optional<Text> command_;
+  std::optional<Id> callback_;
+  std::optional<Id> error_;
+  Shape options_ = Shape::kAbsent;
+  Shape headers_ = Shape::kAbsent;
+  std::map<std::string, bool> header_texts_;
+  std::optional<Text> key_;
+  std::optional<Text> document_;
+  std::optional<Text> seal_;
+};
 
 }  // namespace
 
@@ -159,22 +262,39 @@ std::string command_from_uri(std::string_view uri) {
   return is_utf8(bytes) ? bytes : utf8_lossy(bytes);
 }
 
-std::expected<IncomingCall, std::string> read_scheme_call(platform::SchemeRequest&& request) {
-  IncomingCall call;
+bool document_id_is_valid(std::string_view id) {
+  if (id.size() != 32) return false;
+  for (const char c : id) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+std::expected<SchemeCallHead, std::string> read_scheme_head(
+    const platform::SchemeRequest& request) {
+  SchemeCallHead head;
+  IncomingCall& call = head.call;
   call.command = command_from_uri(request.uri);
 
   // The type is judged now, but whether it is one the bridge reads only when the body is.
-  std::string content_type(kOctetStream);
+  head.content_type = std::string(kOctetStream);
   MediaType media{std::string(kOctetStream), false};
   if (const std::string* value = find_header(request.headers, "Content-Type");
       value != nullptr && is_visible_ascii(*value)) {
     const std::size_t first = skip_blanks(*value, 0);
     std::size_t last = value->size();
     while (last > first && ((*value)[last - 1] == ' ' || (*value)[last - 1] == '\t')) --last;
-    content_type = value->substr(first, last - first);
-    auto parsed = parse_media_type(content_type);
+    head.content_type = value->substr(first, last - first);
+    auto parsed = parse_media_type(head.content_type);
     if (!parsed) return std::unexpected(std::string("unknown content type"));
     media = std::move(*parsed);
+  }
+  if (!media.has_parameters && media.essence == kOctetStream) {
+    head.body = SchemeCallHead::Body::kBytes;
+  } else if (!media.has_parameters && media.essence == kJson) {
+    head.body = SchemeCallHead::Body::kJson;
+  } else {
+    head.body = SchemeCallHead::Body::kUnsupported;
   }
 
   auto key = required_header(request.headers, names::kInvokeKeyHeader,
@@ -194,72 +314,85 @@ std::expected<IncomingCall, std::string> read_scheme_call(platform::SchemeReques
   if (!error) return std::unexpected(error.error());
   call.error = *error;
 
-  if (!media.has_parameters && media.essence == kOctetStream) {
-    call.arguments = std::move(request.body);
-  } else if (!media.has_parameters && media.essence == kJson) {
-    if (request.body.empty()) {
-      call.arguments = nlohmann::json::object();
-    } else {
-      try {
-        call.arguments = nlohmann::json::parse(request.body.begin(), request.body.end());
-      } catch (const nlohmann::json::exception& e) {
-        return std::unexpected(std::string(e.what()));
-      }
-    }
-  } else {
-    return std::unexpected("content type " + content_type + " is not implemented");
+  // Optional, and only ever used to address deliveries: a malformed one addresses nothing.
+  if (const std::string* document = find_header(request.headers, names::kDocumentHeader);
+      document != nullptr && document_id_is_valid(*document)) {
+    call.document = *document;
   }
+  return head;
+}
 
-  call.headers = std::move(request.headers);
-  return call;
+std::expected<Arguments, std::string> read_scheme_arguments(const SchemeCallHead& head,
+                                                            Bytes&& body, bool build) {
+  switch (head.body) {
+    case SchemeCallHead::Body::kBytes:
+      if (!build) return nlohmann::json::object();
+      return std::move(body);
+    case SchemeCallHead::Body::kJson:
+      if (body.empty()) return nlohmann::json::object();
+      if (!build) {
+        // A syntax check that keeps nothing still owes the reader's text for a bad body.
+        constexpr JsonBounds kAnySize{SIZE_MAX, SIZE_MAX};
+        if (auto ok = check_json(body, kAnySize); !ok) return std::unexpected(ok.error());
+        return nlohmann::json::object();
+      }
+      return parse_bounded_json(body, kCallJsonBounds);
+    case SchemeCallHead::Body::kUnsupported:
+      break;
+  }
+  return std::unexpected("content type " + head.content_type + " is not implemented");
+}
+
+std::expected<IncomingCall, std::string> read_scheme_call(platform::SchemeRequest&& request) {
+  auto head = read_scheme_head(request);
+  if (!head) return std::unexpected(head.error());
+  auto arguments = read_scheme_arguments(*head, std::move(request.body), /*build=*/true);
+  if (!arguments) return std::unexpected(arguments.error());
+  head->call.arguments = std::move(*arguments);
+  head->call.headers = std::move(request.headers);
+  return std::move(head->call);
+}
+
+std::expected<MessageHead, std::string> scan_message(std::string_view text) {
+  MessageScanner scanner;
+  if (auto ok = scanner.run(text); !ok) return std::unexpected(ok.error());
+  return scanner.head();
 }
 
 std::expected<IncomingCall, std::string> read_message_call(std::string_view text) {
+  auto head = scan_message(text);
+  if (!head) return std::unexpected(head.error());
+  return read_message_call(text, std::move(*head));
+}
+
+std::expected<IncomingCall, std::string> read_message_call(std::string_view text,
+                                                           MessageHead head) {
+  IncomingCall call;
+  call.command = std::move(head.command);
+  call.callback = head.callback;
+  call.error = head.error;
+  call.invoke_key = std::move(head.invoke_key);
+  if (document_id_is_valid(head.document)) call.document = std::move(head.document);
+  call.local_seal = std::move(head.local_seal);
+
   nlohmann::json message;
   try {
     message = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     return std::unexpected(std::string(e.what()));
   }
-  if (!message.is_object())
-    return std::unexpected(std::string("a call message must be a JSON object"));
-
-  IncomingCall call;
-  auto cmd = text_field(message, "cmd");
-  if (!cmd) return std::unexpected(cmd.error());
-  call.command = std::move(*cmd);
-  auto callback = id_field(message, "callback");
-  if (!callback) return std::unexpected(callback.error());
-  call.callback = *callback;
-  auto error = id_field(message, "error");
-  if (!error) return std::unexpected(error.error());
-  call.error = *error;
-
   // An absent payload is what the page's JSON encoder leaves of an undefined one; the scheme
   // path reads the matching empty body as an empty object too.
   if (auto it = message.find("payload"); it != message.end()) call.arguments = std::move(*it);
-
-  if (auto options = message.find("options"); options != message.end() && !options->is_null()) {
-    if (!options->is_object()) {
-      return std::unexpected(std::string("invalid type for field `options`: expected an object"));
-    }
-    if (auto headers = options->find("headers"); headers != options->end() && !headers->is_null()) {
-      if (!headers->is_object()) {
-        return std::unexpected(
-            std::string("invalid type for field `options.headers`: expected an object"));
-      }
+  // The scan has checked the options and their headers.
+  if (auto options = message.find("options"); options != message.end() && options->is_object()) {
+    if (auto headers = options->find("headers");
+        headers != options->end() && headers->is_object()) {
       for (auto& [name, value] : headers->items()) {
-        if (!value.is_string()) {
-          return std::unexpected("invalid type for header `" + name + "`: expected a string");
-        }
         call.headers.emplace_back(name, value.get<std::string>());
       }
     }
   }
-
-  auto key = text_field(message, names::kInvokeKeyField);
-  if (!key) return std::unexpected(key.error());
-  call.invoke_key = std::move(*key);
   return call;
 }
 

@@ -32,6 +32,12 @@ const Values& shared_names() {
       {"callback_header", json_quote(names::kCallbackHeader)},
       {"error_header", json_quote(names::kErrorHeader)},
       {"response_header", json_quote(names::kResponseHeader)},
+      {"document_header", json_quote(names::kDocumentHeader)},
+      {"document_field", json_quote(names::kDocumentField)},
+      {"document_id_member", json_quote(names::kDocumentIdMember)},
+      {"local_seal_field", json_quote(names::kLocalSealField)},
+      {"private_scheme", json_quote(names::kPrivateScheme)},
+      {"private_host", json_quote(names::kPrivateHost)},
   };
   return names;
 }
@@ -68,9 +74,11 @@ std::string render(std::string_view script, const Values& values = {}) {
 
 }  // namespace
 
-std::string render_transport_script(std::string_view invoke_key, std::string_view os_name) {
+std::string render_transport_script(std::string_view invoke_key, std::string_view local_seal,
+                                    std::string_view os_name) {
   return render(scripts::kBridgeTransport,
                 {{"invoke_key", json_quote(invoke_key)},
+                 {"local_seal", json_quote(local_seal)},
                  {"os_name", json_quote(os_name)},
                  {"fetch_channel_data_command", json_quote(names::kFetchChannelDataCommand)}});
 }

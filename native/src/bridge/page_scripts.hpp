@@ -6,8 +6,10 @@
 
 namespace morva::bridge {
 
-// The transport script, rendered once per run with the invoke key.
-std::string render_transport_script(std::string_view invoke_key, std::string_view os_name);
+// The transport script, rendered once per run with the invoke key and the seal of the private
+// origin's pages.
+std::string render_transport_script(std::string_view invoke_key, std::string_view local_seal,
+                                    std::string_view os_name);
 
 struct PageScriptInputs {
   std::string_view transport_script;

@@ -4,6 +4,7 @@
 
 #include "base/names.hpp"
 #include "base/text.hpp"
+#include "bridge/ipc_request.hpp"
 
 namespace morva::bridge {
 namespace {
@@ -95,7 +96,34 @@ std::string callback_data(std::string_view json, std::size_t max_literal) {
   return out;
 }
 
-std::string callback_script(const Reply& reply, std::uint32_t callback, std::uint32_t error) {
+namespace {
+
+// Opens the block that only the document with the id `document` runs.
+void append_document_check(std::string& out, std::string_view document) {
+  out += "if(window.";
+  out += names::kBridgeObject;
+  out += '.';
+  out += names::kDocumentIdMember;
+  out += "===\"";
+  out += document;  // checked: hexadecimal digits only
+  out += "\"){";
+}
+
+}  // namespace
+
+std::string for_document(std::string_view document, std::string_view script) {
+  if (!document_id_is_valid(document)) return {};
+  std::string out;
+  out.reserve(script.size() + document.size() + names::kBridgeObject.size() + 32);
+  append_document_check(out, document);
+  out += script;
+  out += '}';
+  return out;
+}
+
+std::string callback_script(const Reply& reply, std::uint32_t callback, std::uint32_t error,
+                            std::string_view document) {
+  if (!document_id_is_valid(document)) return {};
   std::uint32_t id = reply.kind == Reply::Kind::kError ? error : callback;
   std::string array;
   std::string failure;
@@ -111,14 +139,15 @@ std::string callback_script(const Reply& reply, std::uint32_t callback, std::uin
   }
 
   std::string script;
-  script.reserve(json.size() + names::kBridgeObject.size() + 32);
+  script.reserve(json.size() + 2 * names::kBridgeObject.size() + document.size() + 64);
+  append_document_check(script, document);
   script += "window.";
   script += names::kBridgeObject;
   script += ".runCallback(";
   append_number(script, id);
   script += ", ";
   append_callback_data(script, json, kMaxJsonParseLiteral);
-  script += ')';
+  script += ")}";
   return script;
 }
 

@@ -34,7 +34,13 @@ void append_callback_data(std::string& out, std::string_view json,
                           std::size_t max_literal = kMaxJsonParseLiteral);
 std::string callback_data(std::string_view json, std::size_t max_literal = kMaxJsonParseLiteral);
 
-// The script that settles a call on the message path.
-std::string callback_script(const Reply& reply, std::uint32_t callback, std::uint32_t error);
+// The script that settles a call on the message path, in the document `document` only.
+std::string callback_script(const Reply& reply, std::uint32_t callback, std::uint32_t error,
+                            std::string_view document);
+
+// `script`, run only by the document whose bridge drew the id `document`: a page that has moved
+// on to another document since the script was made ignores it. Empty when `document` is not a
+// document id, since such a script could reach no document: then there is nothing to send.
+std::string for_document(std::string_view document, std::string_view script);
 
 }  // namespace morva::bridge

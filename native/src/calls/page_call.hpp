@@ -81,6 +81,10 @@ struct PageCall {
   std::string window_label;
   std::string webview_label;
   std::string url;
+  // The id the calling document drew (32 hexadecimal digits), or empty. Whatever is later sent
+  // into the page for this call (an event, a menu item's click) is addressed to it, so that it
+  // reaches no other document the page shows by then.
+  std::string document;
   Headers headers;
   std::shared_ptr<ReplyChannel> reply;
   // The permission entries that let the call run; services read their command scopes from them.

@@ -22,12 +22,7 @@ std::string not_found(std::string_view command) {
 Handled decline_every_command(PageCall&) { return Handled::kNo; }
 
 Origin classify_origin(std::string_view page_url) {
-  // The base URL, morva://localhost, has no port, so "same scheme, host and port" adds nothing
-  // to "same scheme and host".
-  const auto url = Url::parse(page_url);
-  const bool local = url && equals_ascii_ci(url->scheme, names::kPrivateScheme) &&
-                     equals_ascii_ci(url->host, names::kPrivateHost);
-  return local ? Origin::local() : Origin::remote(std::string(page_url));
+  return is_private_origin(page_url) ? Origin::local() : Origin::remote(std::string(page_url));
 }
 
 CommandText split_command(std::string_view text) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_budget.hpp"
 #include "base/bytes.hpp"
 #include "manifest/package_identity.hpp"
 #include "manifest/settings.hpp"
@@ -24,16 +25,35 @@
 
 namespace morva::platform {
 
-// The most of a request body the backend reads. Generous for any real call, and a bound on what
-// one page can make the app hold.
-inline constexpr std::size_t kMaxRequestBody = std::size_t{64} * 1024 * 1024;
+// The most of a request body the backend reads: four times the largest call a page of Morva's
+// makes, and a bound on what one request can make the app hold.
+inline constexpr std::size_t kMaxRequestBody = std::size_t{16} * 1024 * 1024;
+
+// The most request body bytes the backend holds at once, over every request being read: past it,
+// a request is answered "busy" instead of read, so that many bodies at once cannot exhaust memory.
+inline constexpr std::size_t kRequestBodyBudget = std::size_t{48} * 1024 * 1024;
+
+// The longest call message (in UTF-16 code units, as the page's string has them) the backend
+// copies out of the engine. Longer ones are refused unread.
+inline constexpr std::size_t kMaxMessageLength = std::size_t{8} * 1024 * 1024;
+
+// The document a request or message comes from, as the backend knows it when it arrives: what
+// the web view's main frame committed last. The view's own address already names a navigation
+// that has not committed; this never does.
+struct Sender {
+  // The address of the last document that committed in the main frame; empty before the first.
+  std::string committed_url;
+  // Counts the main frame's commits: a new value is a new document.
+  std::uint64_t generation = 0;
+};
 
 // A request to one of Morva's URL schemes.
 struct SchemeRequest {
   enum class BodyState {
-    kComplete,  // `body` holds all of it
-    kTooLarge,  // longer than kMaxRequestBody: reading stopped and `body` is empty
-    kFailed,    // the read failed: `body_error` says why and `body` is incomplete
+    kComplete,    // `body` holds all of it
+    kTooLarge,    // longer than kMaxRequestBody: reading stopped and `body` is empty
+    kFailed,      // the read failed: `body_error` says why and `body` is incomplete
+    kOverBudget,  // other requests' bodies held kRequestBodyBudget: not read, `body` is empty
   };
   std::string method;
   std::string uri;
@@ -41,6 +61,17 @@ struct SchemeRequest {
   Bytes body;
   BodyState body_state = BodyState::kComplete;
   std::string body_error = {};
+  // What the body holds of the shared budget, given back when the last copy of the request goes.
+  std::shared_ptr<ByteLease> body_lease = {};
+  Sender sender = {};
+};
+
+// A text message a page posted to the command channel.
+struct IpcMessage {
+  std::string text;
+  // Longer than kMaxMessageLength: `text` is empty, nothing was copied.
+  bool too_large = false;
+  Sender sender = {};
 };
 
 struct Response {
@@ -64,8 +95,9 @@ class Page {
   virtual ~Page() = default;
   virtual const std::string& label() const = 0;
   virtual const std::string& window_label() const = 0;
-  // The address the web view reports for the page now.
-  virtual std::string url() const = 0;
+  // The address of the document the page's main frame committed last; empty before the first.
+  // Never the address of a navigation still on its way.
+  virtual std::string committed_url() const = 0;
   // Runs `script` in the page's main frame. Scripts run in the order given, and one that throws
   // does not stop the next. What a script returns or throws is not read. Scripts are the
   // program's own, built with their values quoted: a batch of them is compiled as one.
@@ -96,7 +128,7 @@ struct PageHooks {
   // The command channel's scheme handler.
   std::function<void(SchemeRequest, std::shared_ptr<Responder>)> on_ipc_request;
   // The command channel's message handler: the text a page posted.
-  std::function<void(std::string)> on_ipc_message;
+  std::function<void(IpcMessage)> on_ipc_message;
 
   // The web view's questions (web_view_requests.hpp), all asked on the main thread. Each has an
   // answer here; the backend only carries it to the engine.
@@ -120,7 +152,8 @@ struct PageHooks {
   // Whether the context menu of a link (its absolute address) offers kOpenLinkInBrowserLabel,
   // and what choosing it does; none: the item is never offered.
   std::function<bool(const std::string& link)> offers_open_in_browser;
-  std::function<void(const std::string& link)> on_open_in_browser;
+  // `sender` is the document whose context menu it was.
+  std::function<void(const std::string& link, const Sender& sender)> on_open_in_browser;
 };
 
 struct WindowSpec {

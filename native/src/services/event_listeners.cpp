@@ -4,6 +4,7 @@
 
 #include "base/json_text.hpp"
 #include "base/names.hpp"
+#include "bridge/reply_encoding.hpp"
 #include "calls/command_args.hpp"
 
 namespace morva::services {
@@ -115,9 +116,10 @@ std::size_t EventListeners::size() const {
 
 std::string delivery_script(const Listener& listener, const json& payload) {
   const json event = {{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
-  return "window[" + json_quote(names::kBridgeObject) + "].runCallback(" +
-         std::to_string(listener.handler) + ", " +
-         event.dump(-1, ' ', false, json::error_handler_t::replace) + ")";
+  return bridge::for_document(listener.document,
+                              "window[" + json_quote(names::kBridgeObject) + "].runCallback(" +
+                                  std::to_string(listener.handler) + ", " +
+                                  event.dump(-1, ' ', false, json::error_handler_t::replace) + ")");
 }
 
 }  // namespace morva::services

@@ -48,7 +48,8 @@ struct Listener {
   EventTarget target;
   std::string page_label;
   std::string window_label;
-  // The page's callback that receives the event.
+  // The document that listens (its id), and the callback there that receives the event.
+  std::string document;
   std::uint32_t handler = 0;
   bool operator==(const Listener&) const = default;
 };
@@ -77,7 +78,8 @@ class EventListeners {
   std::vector<Listener> listeners_;
 };
 
-// The script that hands the event to the listener's callback in its page.
+// The script that hands the event to the listener's callback in its document; empty when the
+// listener named no document, so that there is nothing to send.
 std::string delivery_script(const Listener& listener, const nlohmann::json& payload);
 
 }  // namespace morva::services

@@ -78,6 +78,7 @@ Answer EventService::listen(const PageCall& call) {
                          .target = *target,
                          .page_label = call.webview_label,
                          .window_label = call.window_label,
+                         .document = call.document,
                          .handler = *handler});
 }
 
@@ -139,9 +140,9 @@ bool EventService::hold_close(const std::string& window_label) {
 
 void EventService::deliver(const std::vector<Listener>& listeners, const json& payload) {
   for (const auto& listener : listeners) {
-    if (auto page = shell_.find_page(listener.page_label)) {
-      page->evaluate_script(delivery_script(listener, payload));
-    }
+    auto script = delivery_script(listener, payload);
+    if (script.empty()) continue;
+    if (auto page = shell_.find_page(listener.page_label)) page->evaluate_script(script);
   }
 }
 

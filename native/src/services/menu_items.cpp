@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "base/json_text.hpp"
@@ -120,7 +122,10 @@ std::expected<std::optional<std::string>, std::string> optional_text(const json&
   return it->get<std::string>();
 }
 
-platform::MenuEntry entry_for(const MenuNode& node) {
+std::vector<platform::MenuEntry> entries_within(const std::vector<std::shared_ptr<MenuNode>>& items,
+                                                std::size_t& budget);
+
+platform::MenuEntry entry_for(const MenuNode& node, std::size_t& budget) {
   platform::MenuEntry entry;
   entry.shown = node.shown;
   entry.enabled = node.enabled;
@@ -140,7 +145,7 @@ platform::MenuEntry entry_for(const MenuNode& node) {
   }
   if (holds_items(node.kind)) {
     entry.submenu = true;
-    entry.children = menu_entries(node.items);
+    entry.children = entries_within(node.items, budget);
     return entry;
   }
   entry.page_item = node.serial;
@@ -148,6 +153,18 @@ platform::MenuEntry entry_for(const MenuNode& node) {
   if (node.kind == MenuKind::kCheck) entry.checked = node.checked;
   if (node.kind == MenuKind::kIcon) entry.icon = node.icon;
   return entry;
+}
+
+std::vector<platform::MenuEntry> entries_within(const std::vector<std::shared_ptr<MenuNode>>& items,
+                                                std::size_t& budget) {
+  std::vector<platform::MenuEntry> out;
+  out.reserve(std::min(items.size(), budget));
+  for (const auto& item : items) {
+    if (budget == 0) break;
+    --budget;
+    out.push_back(entry_for(*item, budget));
+  }
+  return out;
 }
 
 }  // namespace
@@ -359,10 +376,29 @@ std::shared_ptr<MenuNode> default_menu_tree(const desktop::MenuBar& bar) {
 }
 
 std::vector<platform::MenuEntry> menu_entries(const std::vector<std::shared_ptr<MenuNode>>& items) {
-  std::vector<platform::MenuEntry> out;
-  out.reserve(items.size());
-  for (const auto& item : items) out.push_back(entry_for(*item));
-  return out;
+  std::size_t budget = kMaxMenuEntries;
+  return entries_within(items, budget);
+}
+
+std::size_t menu_entry_count(const std::vector<std::shared_ptr<MenuNode>>& items,
+                             std::size_t limit) {
+  // Each node's count once: a submenu that stands in many places is counted, not walked, again.
+  std::map<const MenuNode*, std::size_t> counted;
+  auto count = [&](auto& self, const std::vector<std::shared_ptr<MenuNode>>& list) -> std::size_t {
+    std::size_t total = 0;
+    for (const auto& item : list) {
+      std::size_t here = 1;
+      if (holds_items(item->kind)) {
+        auto it = counted.find(item.get());
+        if (it == counted.end()) it = counted.emplace(item.get(), self(self, item->items)).first;
+        here += it->second;
+      }
+      total += here;
+      if (total > limit) return limit + 1;
+    }
+    return total;
+  };
+  return count(count, items);
 }
 
 platform::MenuBarSpec menu_bar_spec(const MenuNode& menu, const platform::AboutSpec& about) {
@@ -377,9 +413,17 @@ platform::MenuBarSpec menu_bar_spec(const MenuNode& menu, const platform::AboutS
 }
 
 bool contains_node(const MenuNode& item, const MenuNode* container) {
-  if (&item == container) return true;
-  return std::any_of(item.items.begin(), item.items.end(),
-                     [&](const auto& child) { return contains_node(*child, container); });
+  // Each node once: submenus may be shared, and walking every place they stand could take ages.
+  std::set<const MenuNode*> seen;
+  std::vector<const MenuNode*> left{&item};
+  while (!left.empty()) {
+    const MenuNode* node = left.back();
+    left.pop_back();
+    if (node == container) return true;
+    if (!seen.insert(node).second) continue;
+    for (const auto& child : node->items) left.push_back(child.get());
+  }
+  return false;
 }
 
 json menu_ref(const MenuNode& node) {

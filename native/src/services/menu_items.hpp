@@ -40,8 +40,10 @@ struct MenuNode final : Resource {
   bool shown = true;  // false: a predefined item that means nothing on Linux
   std::vector<std::shared_ptr<MenuNode>> items;
 
-  // Where choosing it is reported: the page that built it and the channel it gave.
+  // Where choosing it is reported: the page that built it, the document there (its id) and the
+  // channel it gave. The handler goes when that page shows another document.
   std::string page_label;
+  std::string document;
   std::optional<std::uint32_t> handler;
   std::uint32_t rid = 0;
   std::string serial;  // unique for the process: how the backend names it back
@@ -88,7 +90,18 @@ std::expected<std::shared_ptr<MenuNode>, std::string> make_menu_node(MenuKind ki
 // The default menu bar as page-built menus: a Menu of Submenus of Predefined items.
 std::shared_ptr<MenuNode> default_menu_tree(const desktop::MenuBar& bar);
 
-// What the backend draws for these items.
+// The most entries one menu shows, the entries of its submenus (at any depth) included. A page
+// may put one submenu into several others, and each place shows it again: without a cap a few
+// dozen items could stand for billions of entries.
+inline constexpr std::size_t kMaxMenuEntries = 1000;
+
+// How many entries `items` make when drawn, every place an item stands in counted; stops
+// counting past `limit`, so it is cheap however the items share their submenus.
+std::size_t menu_entry_count(const std::vector<std::shared_ptr<MenuNode>>& items,
+                             std::size_t limit = kMaxMenuEntries);
+
+// What the backend draws for these items: at most kMaxMenuEntries entries, the first ones in
+// drawing order.
 std::vector<platform::MenuEntry> menu_entries(const std::vector<std::shared_ptr<MenuNode>>& items);
 // A Menu as the menu bar: its submenus, left to right (items outside a submenu have no place in
 // a Linux menu bar and are left out).

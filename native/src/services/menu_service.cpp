@@ -6,6 +6,7 @@
 
 #include "base/json_text.hpp"
 #include "base/names.hpp"
+#include "bridge/reply_encoding.hpp"
 #include "calls/command_args.hpp"
 #include "desktop/menu_model.hpp"
 #include "services/window_service.hpp"
@@ -79,6 +80,23 @@ std::expected<bool, std::string> bool_arg(const PageCall& call, std::string_view
 }
 
 bool has_text(MenuKind kind) { return kind != MenuKind::kMenu; }
+
+// A menu's item list as it would be after a change: no item twice, and no more entries than a
+// menu shows.
+std::expected<void, std::string> check_items(const std::vector<std::shared_ptr<MenuNode>>& items) {
+  std::set<const MenuNode*> seen;
+  for (const auto& item : items) {
+    if (!seen.insert(item.get()).second) {
+      return failure("the item with resource id " + std::to_string(item->rid) +
+                     " is already in this menu");
+    }
+  }
+  if (menu_entry_count(items) > kMaxMenuEntries) {
+    return failure("a menu holds at most " + std::to_string(kMaxMenuEntries) +
+                   " entries, those of its submenus included");
+  }
+  return {};
+}
 
 std::string not_for(MenuKind kind, std::string_view what) {
   return "a " + std::string(menu_kind_name(kind)) + " has no " + std::string(what);
@@ -275,6 +293,7 @@ MenuService::Answer MenuService::create_default(const PageCall& call, ResourceTa
       desktop::build_default_menu(m.identity, m.settings, m.identity.display_name));
   auto adopt = [&](auto& self, const std::shared_ptr<MenuNode>& node) -> void {
     node->page_label = call.webview_label;
+    node->document = call.document;
     remember(node, table);
     for (const auto& child : node->items) self(self, child);
   };
@@ -290,6 +309,7 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuService::build(
   auto node = make_menu_node(kind, *decoded, shell_.manifest().identity.display_name);
   if (!node) return failure(args::invalid_args(call.command, "options", node.error()));
   (*node)->page_label = call.webview_label;
+  (*node)->document = call.document;
   (*node)->handler = handler;
   std::vector<std::shared_ptr<MenuNode>> items;
   for (const auto& value : decoded->items) {
@@ -297,6 +317,7 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuService::build(
     if (!item) return failure(item.error());
     items.push_back(std::move(*item));
   }
+  if (auto ok = check_items(items); !ok) return failure(ok.error());
   (*node)->items = std::move(items);
   remember(*node, table);
   return node;
@@ -392,8 +413,10 @@ MenuService::Answer MenuService::change_items(const PageCall& call, ResourceTabl
     if (!item) return failure(item.error());
     items.push_back(std::move(*item));
   }
-  menu.items.insert(menu.items.begin() + static_cast<std::ptrdiff_t>(at), items.begin(),
-                    items.end());
+  items.insert(items.begin(), menu.items.begin(), menu.items.end());
+  if (auto ok = check_items(items); !ok) return failure(ok.error());
+  menu.items.insert(menu.items.begin() + static_cast<std::ptrdiff_t>(at),
+                    items.begin() + static_cast<std::ptrdiff_t>(menu.items.size()), items.end());
   return Answer(nullptr);
 }
 
@@ -433,8 +456,20 @@ void MenuService::remember(const std::shared_ptr<MenuNode>& node, ResourceTable&
   }
 }
 
+void MenuService::on_event(const AppEvent& event) {
+  const auto* loaded = std::get_if<event::PageLoaded>(&event);
+  if (loaded == nullptr) return;
+  // The page shows another document now: the one that made these items is gone, and a menu bar
+  // it installed stays but reports to nobody.
+  std::lock_guard lock(mutex_);
+  for (const auto& [serial, weak] : nodes_) {
+    if (auto node = weak.lock(); node && node->page_label == loaded->label) node->handler.reset();
+  }
+}
+
 void MenuService::item_chosen(const std::string& serial) {
   std::string page_label;
+  std::string document;
   std::uint32_t handler = 0;
   std::uint32_t index = 0;
   std::string id;
@@ -447,15 +482,17 @@ void MenuService::item_chosen(const std::string& serial) {
     if (node->kind == MenuKind::kCheck) node->checked = !node->checked;
     if (!node->handler) return;
     page_label = node->page_label;
+    document = node->document;
     handler = *node->handler;
     index = next_index_[{page_label, handler}]++;
     id = node->id;
   }
-  auto page = shell_.find_page(page_label);
-  if (!page) return;
-  page->evaluate_script("window." + std::string(names::kBridgeObject) + ".runCallback(" +
-                        std::to_string(handler) + ", {index: " + std::to_string(index) +
-                        ", message: " + json_quote(id) + "})");
+  const std::string script = bridge::for_document(
+      document, "window." + std::string(names::kBridgeObject) + ".runCallback(" +
+                    std::to_string(handler) + ", {index: " + std::to_string(index) +
+                    ", message: " + json_quote(id) + "})");
+  if (script.empty()) return;
+  if (auto page = shell_.find_page(page_label)) page->evaluate_script(script);
 }
 
 }  // namespace morva::services

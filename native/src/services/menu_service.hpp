@@ -36,6 +36,7 @@ class MenuService final : public Service {
   std::expected<void, std::string> initialize(const nlohmann::json&) override { return {}; }
   Handled handle(PageCall& call) override;
 
+  void on_event(const AppEvent& event) override;
   // The backend's report that an item was chosen, by its serial.
   void item_chosen(const std::string& serial);
 

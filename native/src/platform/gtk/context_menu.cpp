@@ -84,10 +84,12 @@ void filter(WebKitContextMenu* menu, const std::function<bool(ContextMenuItem)>&
     webkit_context_menu_remove(menu, WEBKIT_CONTEXT_MENU_ITEM(last->data));
 }
 
-// What choosing the item needs: the view (which may have gone by then) and the link.
+// What choosing the item needs: the view (which may have gone by then), the link, and the
+// document whose menu it was, which the page may have left by the time the item is chosen.
 struct OpenInBrowser {
   GWeakRef view;
   std::string link;
+  Sender sender;
 };
 
 void on_open_in_browser(GSimpleAction*, GVariant*, gpointer data) {
@@ -96,13 +98,14 @@ void on_open_in_browser(GSimpleAction*, GVariant*, gpointer data) {
     auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&choice->view));
     if (view == nullptr) return;
     if (GtkPage* page = page_of(view); page != nullptr && page->hooks().on_open_in_browser)
-      page->hooks().on_open_in_browser(choice->link);
+      page->hooks().on_open_in_browser(choice->link, choice->sender);
     g_object_unref(view);
   });
 }
 
-void add_open_in_browser(WebKitWebView* view, WebKitContextMenu* menu, const std::string& link) {
-  auto* choice = new OpenInBrowser{{}, link};
+void add_open_in_browser(WebKitWebView* view, WebKitContextMenu* menu, const std::string& link,
+                         const Sender& sender) {
+  auto* choice = new OpenInBrowser{{}, link, sender};
   g_weak_ref_init(&choice->view, view);
   GSimpleAction* action = g_simple_action_new("open-link-in-browser", nullptr);
   g_signal_connect_data(
@@ -132,7 +135,7 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHit
     if (!hooks.offers_open_in_browser || !webkit_hit_test_result_context_is_link(hit)) return;
     const char* link = webkit_hit_test_result_get_link_uri(hit);
     if (link != nullptr && hooks.offers_open_in_browser(link))
-      add_open_in_browser(view, menu, link);
+      add_open_in_browser(view, menu, link, page->sender());
   });
   // The engine shows what is left; with nothing left, nothing is shown.
   return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;

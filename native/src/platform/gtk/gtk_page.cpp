@@ -9,11 +9,6 @@ constexpr const char* kPageKey = "morva-page";
 
 }  // namespace
 
-std::string GtkPage::url() const {
-  const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
-  return uri != nullptr ? uri : "";
-}
-
 void GtkPage::evaluate_script(const std::string& script) {
   if (view_ == nullptr) return;
   const bool opens = !batch_.open();
@@ -46,6 +41,8 @@ void GtkPage::close_window() {
 }
 
 void GtkPage::note_commit(const char* uri) {
+  sender_.committed_url = uri != nullptr ? uri : "";
+  ++sender_.generation;
   committed_origin_ = "null";
   WebKitSecurityOrigin* security =
       uri != nullptr ? webkit_security_origin_new_for_uri(uri) : nullptr;

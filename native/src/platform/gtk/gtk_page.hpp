@@ -19,7 +19,7 @@ class GtkPage final : public Page, public std::enable_shared_from_this<GtkPage> 
 
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return label_; }
-  std::string url() const override;
+  std::string committed_url() const override { return sender_.committed_url; }
   // Scripts given while the main loop is busy go to the page together once it is free.
   void evaluate_script(const std::string& script) override;
   void reload() override;
@@ -31,6 +31,8 @@ class GtkPage final : public Page, public std::enable_shared_from_this<GtkPage> 
   // the first). The view's address already names the next page while a navigation is on its
   // way, so requests from the page that shows are judged by this instead.
   const std::string& committed_origin() const { return committed_origin_; }
+  // The document that committed last, as the core is told of it with each request.
+  const Sender& sender() const { return sender_; }
   void note_commit(const char* uri);
   WebKitWebView* view() const { return view_; }
 
@@ -45,6 +47,7 @@ class GtkPage final : public Page, public std::enable_shared_from_this<GtkPage> 
   PageHooks hooks_;
   WebKitWebView* view_ = nullptr;
   std::string committed_origin_ = "null";
+  Sender sender_;
   ScriptBatch batch_;
 };
 

@@ -72,8 +72,18 @@ class GtkResponder final : public Responder {
   std::atomic<bool> responded_{false};
 };
 
+// Every body being read holds its bytes from here, so that many requests at once cannot make
+// the app hold more than this between them.
+ByteBudget& body_budget() {
+  static ByteBudget budget(kRequestBodyBudget);
+  return budget;
+}
+
 SchemeRequest read_head(WebKitURISchemeRequest* request) {
   SchemeRequest out;
+  // The document that sent it is the one that showed when it came.
+  if (const GtkPage* page = page_of(webkit_uri_scheme_request_get_web_view(request)))
+    out.sender = page->sender();
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   out.method = method != nullptr ? method : "GET";
   if (const char* uri = webkit_uri_scheme_request_get_uri(request)) out.uri = uri;
@@ -114,7 +124,9 @@ class BodyReader {
         routing_(routing),
         out_(std::move(head)),
         deliver_(deliver),
-        body_(body) {}
+        body_(body) {
+    out_.body_lease = std::make_shared<ByteLease>(body_budget());
+  }
   ~BodyReader() {
     g_object_unref(body_);
     g_object_unref(request_);
@@ -143,7 +155,7 @@ class BodyReader {
     delete self;
   }
 
-  // Takes one chunk; false once the body is complete, too large or failed.
+  // Takes one chunk; false once the body is complete, too large, over the budget or failed.
   bool take(GObject* source, GAsyncResult* result) {
     GError* error = nullptr;
     GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
@@ -157,11 +169,14 @@ class BodyReader {
     const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
     const bool done = size == 0;
     const bool too_large = size > kMaxRequestBody - out_.body.size();
-    if (!done && !too_large) out_.body.insert(out_.body.end(), bytes, bytes + size);
+    const bool over_budget = !done && !too_large && !out_.body_lease->grow(size);
+    if (!done && !too_large && !over_budget) out_.body.insert(out_.body.end(), bytes, bytes + size);
     g_bytes_unref(chunk);
-    if (too_large) {
-      out_.body_state = SchemeRequest::BodyState::kTooLarge;
+    if (too_large || over_budget) {
+      out_.body_state =
+          too_large ? SchemeRequest::BodyState::kTooLarge : SchemeRequest::BodyState::kOverBudget;
       Bytes().swap(out_.body);
+      out_.body_lease->release();
       return false;
     }
     return !done;

@@ -13,13 +13,34 @@
 namespace morva::platform::gtk {
 namespace {
 
+// The length of a string value in UTF-16 code units, read without copying the string out of the
+// engine; -1 for any other value.
+double string_length(JSCValue* value) {
+  static constexpr const char* kKey = "morva-string-length";
+  JSCContext* context = jsc_value_get_context(value);
+  auto* length_of = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(context), kKey));
+  if (length_of == nullptr) {
+    length_of = jsc_context_evaluate(
+        context, "(function (s) { return typeof s === 'string' ? s.length : -1 })", -1);
+    g_object_set_data_full(G_OBJECT(context), kKey, length_of, g_object_unref);
+  }
+  g_autoptr(JSCValue) length =
+      jsc_value_function_call(length_of, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+  return length != nullptr && jsc_value_is_number(length) ? jsc_value_to_double(length) : -1;
+}
+
 void on_ipc_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
   auto* page = static_cast<GtkPage*>(data);
   guarded("an ipc message", [&] {
-    char* text = jsc_value_to_string(value);
-    if (text == nullptr) return;
-    std::string message(text);
-    g_free(text);
+    IpcMessage message{.text = {}, .too_large = false, .sender = page->sender()};
+    const double length = string_length(value);
+    if (length > static_cast<double>(kMaxMessageLength)) {
+      message.too_large = true;
+    } else if (length >= 0) {
+      // Anything but a string is no call message; its text is never made.
+      g_autofree char* text = jsc_value_to_string(value);
+      if (text != nullptr) message.text = text;
+    }
     page->hooks().on_ipc_message(std::move(message));
   });
 }
