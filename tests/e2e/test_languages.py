@@ -5,9 +5,10 @@ import unittest
 
 from harness import E2ETestCase
 
-PAGE = """<!doctype html><title>chat</title><script>
-fetch('/report', {method: 'POST', body: JSON.stringify({
+PAGE = """<!doctype html><title>chat</title><iframe srcdoc="a frame"></iframe><script>
+onload = () => fetch('/report', {method: 'POST', body: JSON.stringify({
   kind: 'languages', language: navigator.language, languages: navigator.languages,
+  frame: frames[0].navigator.languages,
   date: new Date(Date.UTC(2024, 0, 15)).toLocaleDateString(undefined, {month: 'long',
     timeZone: 'UTC'})})});
 </script>"""
@@ -34,6 +35,7 @@ class Languages(E2ETestCase):
     def test_the_language_list_comes_before_the_locale(self):
         report, header = self.languages_seen(LANGUAGE="de:fr", LANG="de_DE.UTF-8")
         self.assertEqual(report["languages"], ["de", "fr"])
+        self.assertEqual(report["frame"], ["de", "fr"])
         self.assertEqual(report["language"], "de")
         self.assertEqual(header, ["de", "fr"])
         # Script's own formatting speaks the first language too.
@@ -42,6 +44,7 @@ class Languages(E2ETestCase):
     def test_the_locale_becomes_a_tag(self):
         report, header = self.languages_seen(LANG="pt_BR.UTF-8")
         self.assertEqual(report["languages"], ["pt-BR"])
+        self.assertEqual(report["frame"], ["pt-BR"])
         self.assertEqual(header, ["pt-BR"])
 
     def test_the_c_locale_reads_american_english(self):

@@ -91,6 +91,7 @@ class GtkPlatform final : public Platform {
     apply_theme(s.theme);
     auto page = std::make_shared<GtkPage>(s.label, spec.hooks);
     WebKitWebView* view = create_web_view(spec, page, persistent_session(app_identifier_));
+    show_all_languages(view, spec.languages);
     probe_engine_features(view);
     GtkWindow* window = gtk::create_window(app_, spec, view, *sink_);
     webkit_web_view_load_uri(view, spec.start_url.c_str());

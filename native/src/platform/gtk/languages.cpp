@@ -1,5 +1,7 @@
 #include "platform/gtk/languages.hpp"
 
+#include "base/json_text.hpp"
+
 namespace morva::platform::gtk {
 namespace {
 
@@ -35,6 +37,22 @@ void use_languages(WebKitWebContext* context, const std::vector<std::string>& ta
   if (!dictionaries.empty()) {
     webkit_web_context_set_spell_checking_languages(context, c_array(dictionaries).data());
   }
+}
+
+void show_all_languages(WebKitWebView* view, const std::vector<std::string>& tags) {
+  // One language is what the engine shows already.
+  if (tags.size() < 2) return;
+  const std::string script =
+      "(() => {\n  const languages = Object.freeze(" + dump_lossy(tags) +
+      ");\n"
+      "  Object.defineProperty(Navigator.prototype, 'languages', {\n"
+      "    configurable: true, enumerable: true, get() { return languages; }\n"
+      "  });\n})();\n";
+  g_autoptr(WebKitUserScript) user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view),
+                                         user_script);
 }
 
 }  // namespace morva::platform::gtk

@@ -18,4 +18,10 @@ LocaleVariables locale_variables();
 void use_languages(WebKitWebContext* context, const std::vector<std::string>& tags,
                    const std::vector<std::string>& dictionaries);
 
+// Gives every frame of the view's pages the whole list in navigator.languages, from the start of
+// each document. WebKit shows pages only the first of the user's languages there, on purpose (the
+// less a page can read of its user, the less it can tell users apart), while Accept-Language
+// carries them all; the chat reads the list to choose among its translations.
+void show_all_languages(WebKitWebView* view, const std::vector<std::string>& tags);
+
 }  // namespace morva::platform::gtk
