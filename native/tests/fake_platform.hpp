@@ -123,7 +123,7 @@ class FakePlatform final : public platform::Platform {
     if (!exit_status) exit_status = status;
   }
   void set_menu(const platform::MenuBarSpec& spec) override { menu = spec; }
-  std::vector<std::string> locale_names() const override { return locales; }
+  platform::LocaleVariables locale_variables() const override { return locale; }
   // A stand-in format: "FAKE" + width and height as one byte each, then the RGBA pixels.
   std::expected<platform::RgbaImage, std::string> decode_image(
       const Bytes& encoded, std::uint32_t max_side) const override {
@@ -172,7 +172,7 @@ class FakePlatform final : public platform::Platform {
   std::vector<std::shared_ptr<FakePage>> pages;
   std::optional<int> exit_status;
   std::optional<platform::MenuBarSpec> menu;
-  std::vector<std::string> locales = {"en_GB.UTF-8", "en_GB", "en.UTF-8", "en", "C"};
+  platform::LocaleVariables locale = {.language = "en_GB:en", .lang = "en_GB.UTF-8"};
   bool fail_window_creation = false;
 
   std::map<std::string, platform::WindowState> windows;

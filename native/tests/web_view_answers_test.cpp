@@ -8,7 +8,6 @@
 #include "commands/greet.hpp"
 #include "fake_platform.hpp"
 #include "webview/drag_events.hpp"
-#include "webview/spelling.hpp"
 
 namespace morva::webview {
 namespace {
@@ -150,18 +149,6 @@ TEST(DragEvents, MessagesBecomeRecordsAndEvents) {
   EXPECT_EQ(path_from_file_uri("file:///a?q#f"), "/a");
 }
 
-TEST(Spelling, LanguagesComeFromTheLocaleNames) {
-  using Names = std::vector<std::string>;
-  const std::pair<Names, Names> cases[] = {
-      {{"en_US.UTF-8", "en_US", "en.UTF-8", "en", "C"}, {"en_US", "en"}},
-      {{"de_DE.UTF-8@euro", "de_DE@euro", "de_DE", "de", "C"}, {"de_DE", "de"}},
-      {{"pt_BR", "fr_FR.UTF-8", "fr", "POSIX"}, {"pt_BR", "fr_FR", "fr"}},
-      {{"C.UTF-8", "C"}, {}},
-      {{}, {}},
-  };
-  for (const auto& [names, languages] : cases) EXPECT_EQ(spelling_languages(names), languages);
-}
-
 // The wiring: every web view the app asks for carries these answers.
 class WebViewHooks : public ::testing::Test {
  protected:
@@ -217,7 +204,9 @@ TEST_F(WebViewHooks, TrustTheChatAndOwnOriginsAndAskTheServicesAboutNavigation) 
   EXPECT_EQ(hooks_->on_navigation({"https://elsewhere.example/", false, true}),
             NavigationAnswer::kCancel);
   EXPECT_FALSE(hooks_->on_new_window("https://elsewhere.example/"));
-  // Spelling is checked in the user's languages (the fake desktop's locale is British English).
+  // Pages read, and spelling is checked in, the user's languages (the fake desktop's are
+  // British English, then English).
+  EXPECT_EQ(platform_.specs.at(0).languages, (std::vector<std::string>{"en-GB", "en"}));
   EXPECT_EQ(platform_.specs.at(0).spelling_languages, (std::vector<std::string>{"en_GB", "en"}));
 }
 

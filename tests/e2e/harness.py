@@ -203,6 +203,7 @@ class ChatServer:
         self.pages = dict(pages or {})
         self.reports = []
         self.requests = []
+        self.request_headers = {}  # path -> the headers of its latest GET, names in lower case
         self.lock = threading.Condition()
         self.hold = threading.Event()
         self.hold.set()  # set: pages are served at once
@@ -225,6 +226,7 @@ class ChatServer:
                 path = self.path.split("?")[0]
                 with server.lock:
                     server.requests.append(path)
+                    server.request_headers[path] = {k.lower(): v for k, v in self.headers.items()}
                     server.lock.notify_all()
                 server.hold.wait()
                 body = server.pages.get(path)

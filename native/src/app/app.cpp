@@ -13,9 +13,9 @@
 #include "serving/asset_server.hpp"
 #include "webview/context_menu.hpp"
 #include "webview/drag_events.hpp"
+#include "webview/languages.hpp"
 #include "webview/notifications.hpp"
 #include "webview/reconnect.hpp"
-#include "webview/spelling.hpp"
 #include "webview/web_view_answers.hpp"
 
 namespace morva {
@@ -118,7 +118,9 @@ std::expected<void, std::string> App::create_window(const WindowSettings& settin
   spec.start_url = serving::start_url(settings.url);
   spec.app_identifier = manifest_.settings.app_identifier;
   spec.icon = manifest_.default_window_icon;
-  spec.spelling_languages = webview::spelling_languages(platform_.locale_names());
+  auto languages = webview::user_languages(platform_.locale_variables());
+  spec.languages = std::move(languages.tags);
+  spec.spelling_languages = std::move(languages.dictionaries);
   spec.notification_origins = trusted_origins();
   spec.notifications = notifications_;
   spec.hooks = page_hooks(settings, serving::window_origin(spec.start_url));

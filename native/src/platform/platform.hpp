@@ -156,8 +156,19 @@ struct PageHooks {
   std::function<void(const std::string& link, const Sender& sender)> on_open_in_browser;
 };
 
+// The user's language settings as the desktop's environment holds them; empty: not set.
+struct LocaleVariables {
+  std::string language = {};  // LANGUAGE
+  std::string lc_all = {};
+  std::string lc_messages = {};
+  std::string lang = {};
+};
+
 struct WindowSpec {
   const WindowSettings* settings = nullptr;
+  // What pages read as the user's languages (navigator.languages, Accept-Language): BCP 47 tags,
+  // most wanted first.
+  std::vector<std::string> languages;
   // Spelling is checked in these dictionaries' languages ("en_US"); none: no checking.
   std::vector<std::string> spelling_languages;
   // Origins whose pages may show desktop notifications from their first load, without asking.
@@ -269,8 +280,8 @@ class Platform : public MainLoop {
       const WindowSpec& spec) = 0;
   // Stops the loop; run() then returns `status` after the sink's on_exit.
   virtual void exit(int status) = 0;
-  // The user's locale names in order of preference, as the desktop gives them.
-  virtual std::vector<std::string> locale_names() const = 0;
+  // The user's language settings.
+  virtual LocaleVariables locale_variables() const = 0;
   // Installs the application's menu bar, shown in every window. Before run(), or on the main
   // thread while it runs, which replaces the bar shown.
   virtual void set_menu(const MenuBarSpec& menu) = 0;

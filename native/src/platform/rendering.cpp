@@ -16,9 +16,11 @@ bool digits_after(std::string_view path, std::string_view prefix) {
 }  // namespace
 
 Rendering choose_rendering(const GraphicsFacts& facts) {
-  if (facts.gpu_device) return {};
+  const bool no_dmabuf = facts.nvidia_driver && !facts.dmabuf_renderer_chosen;
+  if (facts.gpu_device) return {.no_dmabuf_pages = no_dmabuf};
   return {.cairo_window = !facts.renderer_chosen,
-          .cpu_painted_pages = !facts.page_painting_chosen};
+          .cpu_painted_pages = !facts.page_painting_chosen,
+          .no_dmabuf_pages = no_dmabuf};
 }
 
 bool is_gpu_device(std::string_view path) {

@@ -19,6 +19,11 @@ struct GraphicsFacts {
   bool renderer_chosen = false;
   // The user said how WebKit paints pages (WEBKIT_SKIA_ENABLE_CPU_RENDERING): theirs too.
   bool page_painting_chosen = false;
+  // NVIDIA's proprietary kernel module is loaded (/sys/module/nvidia, /proc/driver/nvidia).
+  bool nvidia_driver = false;
+  // The user said whether WebKit hands pages over as DMA-BUFs (WEBKIT_DISABLE_DMABUF_RENDERER,
+  // whatever its value).
+  bool dmabuf_renderer_chosen = false;
 };
 
 struct Rendering {
@@ -26,6 +31,10 @@ struct Rendering {
   bool cairo_window = false;
   // WebKit paints page contents with the processor (it still composites them).
   bool cpu_painted_pages = false;
+  // WebKit hands pages to the window without DMA-BUFs. With NVIDIA's proprietary driver that
+  // renderer leaves the window blank (or crashes the page's process) on many driver and
+  // compositor versions; the shared-memory path always shows the page.
+  bool no_dmabuf_pages = false;
 };
 
 Rendering choose_rendering(const GraphicsFacts& facts);

@@ -15,8 +15,10 @@
 #include "base/names.hpp"
 #include "base/process.hpp"
 #include "platform/gtk/appearance.hpp"
+#include "platform/gtk/engine_probe.hpp"
 #include "platform/gtk/gtk_page.hpp"
 #include "platform/gtk/image_decoder.hpp"
+#include "platform/gtk/languages.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/menu_bar.hpp"
 #include "platform/gtk/menu_popup.hpp"
@@ -36,8 +38,7 @@ using namespace gtk;
 
 class GtkPlatform final : public Platform {
  public:
-  explicit GtkPlatform(const std::string& app_identifier)
-      : app_identifier_(app_identifier) {
+  explicit GtkPlatform(const std::string& app_identifier) : app_identifier_(app_identifier) {
     draw_for_this_machine();
     // One instance per session: a second start hands over to the first, which comes to the
     // front, and ends with status 0. Without a session bus every start runs on its own.
@@ -82,15 +83,16 @@ class GtkPlatform final : public Platform {
       schemes_registered_ = true;
       WebKitWebContext* context = webkit_web_context_get_default();
       register_schemes(context, &routing_);
-      set_spelling(context, spec.spelling_languages);
+      use_languages(context, spec.languages, spec.spelling_languages);
       allow_notifications(context, spec.notification_origins);
       use_notification_book(spec.notifications);
     }
     const WindowSettings& s = *spec.settings;
     apply_theme(s.theme);
     auto page = std::make_shared<GtkPage>(s.label, spec.hooks);
-    WebKitWebView* view =
-        create_web_view(spec, page, persistent_session(app_identifier_));
+    WebKitWebView* view = create_web_view(spec, page, persistent_session(app_identifier_));
+    show_all_languages(view, spec.languages);
+    probe_engine_features(view);
     GtkWindow* window = gtk::create_window(app_, spec, view, *sink_);
     webkit_web_view_load_uri(view, spec.start_url.c_str());
     show_window(window, s, view);
@@ -137,13 +139,7 @@ class GtkPlatform final : public Platform {
     return true;
   }
 
-  std::vector<std::string> locale_names() const override {
-    std::vector<std::string> out;
-    for (const char* const* name = g_get_language_names(); *name != nullptr; ++name) {
-      out.emplace_back(*name);
-    }
-    return out;
-  }
+  LocaleVariables locale_variables() const override { return gtk::locale_variables(); }
 
   std::expected<RgbaImage, std::string> decode_image(const Bytes& encoded,
                                                      std::uint32_t max_side) const override {
@@ -157,6 +153,7 @@ class GtkPlatform final : public Platform {
 
  private:
   static constexpr const char* kPagePaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+  static constexpr const char* kDmabufVariable = "WEBKIT_DISABLE_DMABUF_RENDERER";
 
   // Decided before GTK starts: it reads its renderer when the first window is realised, and
   // every window and menu after it reads the same; the page processes read theirs at launch.
@@ -170,10 +167,13 @@ class GtkPlatform final : public Platform {
       }
       g_dir_close(dir);
     }
-    const Rendering rendering = choose_rendering(
-        {.gpu_device = gpu,
-         .renderer_chosen = g_getenv("GSK_RENDERER") != nullptr,
-         .page_painting_chosen = g_getenv(kPagePaintingVariable) != nullptr});
+    const Rendering rendering =
+        choose_rendering({.gpu_device = gpu,
+                          .renderer_chosen = g_getenv("GSK_RENDERER") != nullptr,
+                          .page_painting_chosen = g_getenv(kPagePaintingVariable) != nullptr,
+                          .nvidia_driver = g_file_test("/sys/module/nvidia", G_FILE_TEST_IS_DIR) ||
+                                           g_file_test("/proc/driver/nvidia", G_FILE_TEST_IS_DIR),
+                          .dmabuf_renderer_chosen = g_getenv(kDmabufVariable) != nullptr});
     if (rendering.cairo_window) {
       g_setenv("GSK_RENDERER", "cairo", TRUE);
       // The programs Morva starts (a browser for a link) make their own choice.
@@ -183,6 +183,11 @@ class GtkPlatform final : public Platform {
       // Read by each page's process, which inherits Morva's environment.
       g_setenv(kPagePaintingVariable, "1", TRUE);
       process::keep_from_programs(kPagePaintingVariable);
+    }
+    if (rendering.no_dmabuf_pages) {
+      // Read by the engine before its first view, and by each page's process.
+      g_setenv(kDmabufVariable, "1", TRUE);
+      process::keep_from_programs(kDmabufVariable);
     }
   }
 
@@ -204,16 +209,6 @@ class GtkPlatform final : public Platform {
     // The loop lives as long as Morva decides, not as long as GTK counts windows.
     g_application_hold(G_APPLICATION(self->app_));
     guarded("start-up", [&] { self->sink_->on_ready(); });
-  }
-
-  static void set_spelling(WebKitWebContext* context, const std::vector<std::string>& languages) {
-    webkit_web_context_set_spell_checking_enabled(context, !languages.empty());
-    if (languages.empty()) return;
-    std::vector<const char*> names;
-    for (const auto& language : languages) names.push_back(language.c_str());
-    names.push_back(nullptr);
-    // Languages without an installed dictionary are skipped by the engine.
-    webkit_web_context_set_spell_checking_languages(context, names.data());
   }
 
   // Pages read Notification.permission before they ask; these origins read "granted" at once.
