@@ -6,7 +6,6 @@
 #include <gtk/gtk.h>
 
 #include <string>
-#include <string_view>
 
 #include "base/guard.hpp"
 #include "platform/gtk/gtk_page.hpp"
@@ -33,15 +32,6 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
   if (audio && video) return PermissionKind::kCameraAndMicrophone;
   if (video) return PermissionKind::kCamera;
   if (audio) return PermissionKind::kMicrophone;
-  return PermissionKind::kOther;
-}
-
-// The Permissions API's names for what a request would be.
-PermissionKind queried_kind(std::string_view name) {
-  if (name == "microphone") return PermissionKind::kMicrophone;
-  if (name == "camera") return PermissionKind::kCamera;
-  if (name == "display-capture") return PermissionKind::kDisplayCapture;
-  if (name == "notifications") return PermissionKind::kNotifications;
   return PermissionKind::kOther;
 }
 
@@ -130,7 +120,11 @@ gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQue
         }
         const char* queried = webkit_permission_state_query_get_name(query);
         const std::string name = queried != nullptr ? queried : "";
-        PermissionRequest asked{.kind = queried_kind(name), .origin = {}};
+        PermissionRequest asked{.kind = name == "microphone"      ? PermissionKind::kMicrophone
+                                        : name == "camera"        ? PermissionKind::kCamera
+                                        : name == "notifications" ? PermissionKind::kNotifications
+                                                                  : PermissionKind::kOther,
+                                .origin = {}};
         if (WebKitSecurityOrigin* security =
                 webkit_permission_state_query_get_security_origin(query)) {
           if (char* text = webkit_security_origin_to_string(security)) {
