@@ -198,17 +198,18 @@ class FakeLauncher final : public platform::Launcher {
     if (failure) return std::unexpected(*failure);
     return {};
   }
-  std::expected<void, std::string> reveal(const std::vector<std::string>& paths) override {
+  std::expected<void, std::string> show_items(const std::vector<std::string>& uris) override {
     std::lock_guard lock(mutex);
-    revealed.push_back(paths);
-    if (failure) return std::unexpected(*failure);
+    revealed.push_back(uris);
+    if (show_failure) return std::unexpected(*show_failure);
     return {};
   }
 
   std::mutex mutex;
   std::vector<Opened> opened;
-  std::vector<std::vector<std::string>> revealed;
-  std::optional<std::string> failure;
+  std::vector<std::vector<std::string>> revealed;  // the file URIs of each show_items
+  std::optional<std::string> failure;              // of open
+  std::optional<std::string> show_failure;         // of show_items: no file manager
 };
 
 }  // namespace morva::testing

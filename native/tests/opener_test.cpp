@@ -108,7 +108,8 @@ TEST_F(Opener, OpenUrlOpensWhatMorvasScopeAllowsExactlyAsReceived) {
       {{{"url", ""}}, "Not allowed to open url "},
       // No entry of Morva's names an application, so any `with` is refused, the name that asks
       // for the default handler included.
-      {{{"url", "https://x/"}, {"with", "firefox"}}, "Not allowed to open url https://x/ with firefox"},
+      {{{"url", "https://x/"}, {"with", "firefox"}},
+       "Not allowed to open url https://x/ with firefox"},
       {{{"url", "https://x/"}, {"with", "inAppBrowser"}},
        "Not allowed to open url https://x/ with inAppBrowser"},
   };
@@ -140,17 +141,22 @@ TEST_F(Opener, ArgumentsAreDecodedWithTheSharedTexts) {
        "invalid args `url` for command `open_url`: command open_url missing required key url"},
       {"open_url", json::array(),
        "invalid args `url` for command `open_url`: command open_url missing required key url"},
-      {"open_url", {{"url", 5}},
+      {"open_url",
+       {{"url", 5}},
        "invalid args `url` for command `open_url`: invalid type: integer `5`, expected a string"},
-      {"open_url", {{"url", "https://x/"}, {"with", true}},
+      {"open_url",
+       {{"url", "https://x/"}, {"with", true}},
        "invalid args `with` for command `open_url`: invalid type: boolean `true`, expected a "
        "string"},
-      {"open_path", {{"with", "x"}},
+      {"open_path",
+       {{"with", "x"}},
        "invalid args `path` for command `open_path`: command open_path missing required key path"},
-      {"reveal_item_in_dir", {{"paths", "/tmp"}},
+      {"reveal_item_in_dir",
+       {{"paths", "/tmp"}},
        "invalid args `paths` for command `reveal_item_in_dir`: invalid type: string \"/tmp\", "
        "expected a sequence"},
-      {"reveal_item_in_dir", {{"paths", {"/tmp", nullptr}}},
+      {"reveal_item_in_dir",
+       {{"paths", {"/tmp", nullptr}}},
        "invalid args `paths` for command `reveal_item_in_dir`: invalid type: null, expected a "
        "string"},
   };
@@ -181,19 +187,18 @@ TEST_F(Opener, OtherCommandsAreDeclinedWithoutAnAnswer) {
 TEST_F(Opener, DenyEntriesWinAndCommandScopesComeFirst) {
   auto url = [](const char* p) { return json{{"url", p}}; };
   PermissionTable::CommandScopes command_scopes;
-  command_scopes.emplace(7, ScopeLists{.allow = {url("https://docs.example/*")},
-                                       .deny = {url("https://*.evil/*")}});
+  command_scopes.emplace(
+      7, ScopeLists{.allow = {url("https://docs.example/*")}, .deny = {url("https://*.evil/*")}});
   PermissionTable::NamespaceScopes namespaces;
-  namespaces.emplace("opener", ScopeLists{.allow = {url("https://*"),
-                                                    json{{"url", "ftp://*"}, {"app", true}},
-                                                    json{{"url", "sms:*"}, {"app", "chat"}}},
-                                          .deny = {url("https://private.example/*")}});
-  use_table(std::make_shared<PermissionTable>(PermissionTable::GrantMap{},
-                                              PermissionTable::GrantMap{},
-                                              std::move(command_scopes), std::move(namespaces),
-                                              false));
-  const CommandGrant scoped{.origin = GrantOrigin::local(), .window_patterns = {},
-                            .webview_patterns = {}, .scope_id = 7};
+  namespaces.emplace("opener",
+                     ScopeLists{.allow = {url("https://*"), json{{"url", "ftp://*"}, {"app", true}},
+                                          json{{"url", "sms:*"}, {"app", "chat"}}},
+                                .deny = {url("https://private.example/*")}});
+  use_table(
+      std::make_shared<PermissionTable>(PermissionTable::GrantMap{}, PermissionTable::GrantMap{},
+                                        std::move(command_scopes), std::move(namespaces), false));
+  const CommandGrant scoped{
+      .origin = GrantOrigin::local(), .window_patterns = {}, .webview_patterns = {}, .scope_id = 7};
   struct Case {
     json arguments;
     bool opened;
@@ -201,7 +206,7 @@ TEST_F(Opener, DenyEntriesWinAndCommandScopesComeFirst) {
   const Case cases[] = {
       {{{"url", "https://docs.example/a"}}, true},
       {{{"url", "https://private.example/a"}}, false},  // denied though "https://*" allows it
-      {{{"url", "https://x.evil/a"}}, false},          // the command scope's deny counts too
+      {{{"url", "https://x.evil/a"}}, false},           // the command scope's deny counts too
       {{{"url", "ftp://f/"}, {"with", "ftpclient"}}, true},
       {{{"url", "ftp://f/"}}, true},
       {{{"url", "sms:1"}, {"with", "chat"}}, true},
@@ -223,10 +228,9 @@ TEST_F(Opener, DenyEntriesWinAndCommandScopesComeFirst) {
 TEST_F(Opener, AScopeThatDoesNotConvertFailsTheCallAndOpensNothing) {
   PermissionTable::NamespaceScopes namespaces;
   namespaces.emplace("opener", ScopeLists{.allow = {json{{"url", "https://***"}}}, .deny = {}});
-  use_table(std::make_shared<PermissionTable>(PermissionTable::GrantMap{},
-                                              PermissionTable::GrantMap{},
-                                              PermissionTable::CommandScopes{},
-                                              std::move(namespaces), false));
+  use_table(std::make_shared<PermissionTable>(
+      PermissionTable::GrantMap{}, PermissionTable::GrantMap{}, PermissionTable::CommandScopes{},
+      std::move(namespaces), false));
   const Answer answer = run("open_url", {{"url", "https://x/"}});
   EXPECT_FALSE(answer.ok);
   EXPECT_NE(answer.value.get<std::string>().find("https://***"), std::string::npos);
@@ -261,12 +265,15 @@ TEST_F(Opener, RevealResolvesEveryPathBeforeShowingAny) {
   fs::create_directory(dir / "d");
   fs::create_symlink(dir / "a.txt", dir / "link");
 
-  Answer shown = run("reveal_item_in_dir", {{"paths", {dir / "link", dir / "d/../a.txt", dir / "d"}}});
+  Answer shown =
+      run("reveal_item_in_dir", {{"paths", {dir / "link", dir / "d/../a.txt", dir / "d"}}});
   EXPECT_TRUE(shown.ok) << shown.value.dump();
   EXPECT_EQ(shown.value, nullptr);
   ASSERT_EQ(launcher_->revealed.size(), 1u);
+  const std::string at = desktop::file_uri(dir.path().string());
   EXPECT_EQ(launcher_->revealed[0],
-            (std::vector<std::string>{dir / "a.txt", dir / "a.txt", dir / "d"}));
+            (std::vector<std::string>{at + "/a.txt", at + "/a.txt", at + "/d"}));
+  EXPECT_TRUE(launcher_->opened.empty()) << "the file manager showed them";
 
   launcher_->revealed.clear();
   Answer missing = run("reveal_item_in_dir", {{"paths", {dir / "a.txt", dir / "missing"}}});
@@ -280,6 +287,69 @@ TEST_F(Opener, RevealResolvesEveryPathBeforeShowingAny) {
   EXPECT_TRUE(none.ok);
   EXPECT_EQ(none.value, nullptr);
   EXPECT_EQ(launcher_->revealed, (std::vector<std::vector<std::string>>{{}}));
+}
+
+// Without a file manager that selects items, every item is still shown: each folder that holds
+// one is opened, once; the first that cannot be opened answers the call.
+TEST_F(Opener, RevealWithoutAFileManagerOpensEveryItemsFolder) {
+  TempDir dir;
+  std::ofstream(dir / "a.txt") << "a";
+  std::ofstream(dir / "b.txt") << "b";
+  fs::create_directory(dir / "d");
+  std::ofstream(dir / "d/c.txt") << "c";
+  launcher_->show_failure = "The name org.freedesktop.FileManager1 was not provided";
+
+  Answer shown = run("reveal_item_in_dir",
+                     {{"paths", {dir / "a.txt", dir / "d/c.txt", dir / "b.txt", dir / "d"}}});
+  EXPECT_TRUE(shown.ok) << shown.value.dump();
+  EXPECT_EQ(launcher_->revealed.size(), 1u);
+  EXPECT_EQ(launcher_->opened,
+            (std::vector<FakeLauncher::Opened>{{dir.path().string(), std::nullopt},
+                                               {dir / "d", std::nullopt}}));
+
+  launcher_->opened.clear();
+  launcher_->failure = "No such file or directory (os error 2)";
+  Answer failed = run("reveal_item_in_dir", {{"paths", {dir / "a.txt", dir / "d/c.txt"}}});
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.value, "No such file or directory (os error 2)");
+  EXPECT_EQ(launcher_->opened.size(), 1u) << "stops at the first folder that fails";
+}
+
+TEST(OpenerReveal, FileUrisAndFolders) {
+  struct UriCase {
+    std::string path;
+    std::string uri;
+  };
+  const UriCase uris[] = {
+      {"/", "file:///"},
+      {"/home/ada/notes.txt", "file:///home/ada/notes.txt"},
+      {"/tmp/a b/100%#?.txt", "file:///tmp/a%20b/100%25%23%3F.txt"},
+      {"/srv/~user/x-y_z.tar.gz", "file:///srv/~user/x-y_z.tar.gz"},
+      // Not UTF-8, and UTF-8: each byte as it is, so the URI names this very file.
+      {"/tmp/\xff\xfe", "file:///tmp/%FF%FE"},
+      {"/tmp/\xC3\xA9t\xC3\xA9", "file:///tmp/%C3%A9t%C3%A9"},
+      {"/a:b;c=d&e+f,g'h(i)!", "file:///a%3Ab%3Bc%3Dd%26e%2Bf%2Cg%27h%28i%29%21"},
+  };
+  for (const auto& c : uris) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(desktop::file_uri(c.path), c.uri);
+  }
+
+  struct FolderCase {
+    std::vector<std::string> paths;
+    std::vector<std::string> folders;
+  };
+  const FolderCase folders[] = {
+      {{}, {}},
+      {{"/"}, {"/"}},
+      {{"/etc", "/"}, {"/"}},
+      {{"/a/b/c.txt", "/a/x.txt", "/a/b/d.txt", "/a/b"}, {"/a/b", "/a"}},
+      {{"/z/1", "/y/2", "/z/3"}, {"/z", "/y"}},
+  };
+  for (const auto& c : folders) {
+    SCOPED_TRACE(::testing::PrintToString(c.paths));
+    EXPECT_EQ(desktop::containing_folders(c.paths), c.folders);
+  }
 }
 
 TEST_F(Opener, SettingsReadTheLeadingDotRule) {
@@ -332,8 +402,8 @@ TEST(OpenerPathCheck, FollowsTheScopesPathRules) {
   std::ofstream(dir / "docs/.hidden/k") << "k";
   std::ofstream(dir / "other/b.txt") << "b";
   fs::create_symlink(dir / "other/b.txt", dir / "docs/to-other");  // leads outside
-  fs::create_symlink(dir / "docs", dir / "docs-link");              // a folder reached by a link
-  fs::create_symlink("a.txt", dir / "docs/rel");                    // a relative link
+  fs::create_symlink(dir / "docs", dir / "docs-link");             // a folder reached by a link
+  fs::create_symlink("a.txt", dir / "docs/rel");                   // a relative link
 
   const auto allow_docs = [&](json app = json(json::value_t::discarded)) {
     json e{{"path", dir / "docs/**"}};
@@ -381,7 +451,8 @@ TEST(OpenerPathCheck, FollowsTheScopesPathRules) {
       .kind = OpenScopeEntry::Kind::kPath, .url = {}, .path = {}, .app = AppCondition::any()});
   EXPECT_FALSE(desktop::check_path(unnamed, dir / "docs/a.txt", std::nullopt, true));
   // URL entries never admit a path, nor path entries a URL.
-  EXPECT_FALSE(desktop::check_path(scope({{{"url", "*"}}}), dir / "docs/a.txt", std::nullopt, true));
+  EXPECT_FALSE(
+      desktop::check_path(scope({{{"url", "*"}}}), dir / "docs/a.txt", std::nullopt, true));
   EXPECT_FALSE(desktop::check_url(scope({{{"path", "**"}}}), "https://x/", std::nullopt));
 }
 
@@ -389,18 +460,17 @@ TEST_F(Opener, OpenPathOpensWhatTheScopeAllows) {
   TempDir dir;
   std::ofstream(dir / "a.txt") << "a";
   PermissionTable::NamespaceScopes namespaces;
-  namespaces.emplace("opener", ScopeLists{.allow = {json{{"path", dir / "*"}, {"app", true}}},
-                                          .deny = {}});
-  use_table(std::make_shared<PermissionTable>(PermissionTable::GrantMap{},
-                                              PermissionTable::GrantMap{},
-                                              PermissionTable::CommandScopes{},
-                                              std::move(namespaces), false));
+  namespaces.emplace("opener",
+                     ScopeLists{.allow = {json{{"path", dir / "*"}, {"app", true}}}, .deny = {}});
+  use_table(std::make_shared<PermissionTable>(
+      PermissionTable::GrantMap{}, PermissionTable::GrantMap{}, PermissionTable::CommandScopes{},
+      std::move(namespaces), false));
   EXPECT_TRUE(run("open_path", {{"path", dir / "a.txt"}, {"with", "viewer"}}).ok);
   EXPECT_TRUE(run("open_path", {{"path", dir / "a.txt"}, {"with", "inAppBrowser"}}).ok);
   const Answer outside = run("open_path", {{"path", "/etc/passwd"}});
   EXPECT_EQ(outside.value, "Not allowed to open path /etc/passwd");
   EXPECT_EQ(launcher_->opened, (std::vector<FakeLauncher::Opened>{{dir / "a.txt", "viewer"},
-                                                                    {dir / "a.txt", std::nullopt}}));
+                                                                  {dir / "a.txt", std::nullopt}}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "app/app.hpp"
 #include "app/builder.hpp"
 #include "commands/greet.hpp"
@@ -107,6 +109,60 @@ TEST_F(BuiltinServices, ANumberNamesOneResourceInOneTableOnly) {
   EXPECT_EQ(window_table->size(), 0u);
   EXPECT_EQ(page_table->size(), 1u);
   EXPECT_EQ(app_->app_resources().size(), 1u);
+}
+
+// Asks the shell what a service may ask it, as it goes.
+class AsksTheShellAsItGoes final : public Service {
+ public:
+  AsksTheShellAsItGoes(services::Shell*& shell, std::vector<std::string>& seen)
+      : shell_(shell), seen_(seen) {}
+  ~AsksTheShellAsItGoes() override {
+    if (shell_ == nullptr) return;
+    const auto page = shell_->find_page("main");
+    seen_.push_back(page ? "page " + page->label() : "no page");
+    for (const auto& label : shell_->window_labels()) seen_.push_back("window " + label);
+    seen_.push_back("app resources " + std::to_string(shell_->app_resources().size()));
+  }
+  std::string_view name() const override { return "asks-as-it-goes"; }
+  std::expected<void, std::string> initialize(const json&) override { return {}; }
+  Handled handle(PageCall&) override { return Handled::kNo; }
+
+ private:
+  services::Shell*& shell_;
+  std::vector<std::string>& seen_;
+};
+
+// A service may call the shell as it goes, as the event service does to drop its close guard:
+// every service goes before the application's state. Under the sanitizers a service that
+// outlived that state is a report here (the guard below lives on the heap, so a guard destroyed
+// before the event service drops it would be freed twice).
+TEST(AppTeardown, EveryServiceGoesWhileTheStateItCallsIsThere) {
+  FakePlatform platform;
+  auto manifest = build_manifest(testing::no_files());
+  ASSERT_TRUE(manifest);
+  WindowSettings main;
+  main.label = "main";
+  manifest->settings.windows = {main};
+  auto builder = AppBuilder::create(fixed_random);
+  builder->set_command_handler(program_commands);
+  services::Shell* shell = nullptr;
+  std::vector<std::string> seen;
+  builder->register_service(std::make_unique<AsksTheShellAsItGoes>(shell, seen));
+  auto app = App::build(std::move(*builder), std::move(*manifest), platform);
+  ASSERT_TRUE(app) << app.error();
+  (*app)->on_ready();
+  shell = app->get();
+  (*app)->app_resources().add(std::make_shared<Resource>());
+  bool asked = false;
+  (*app)->set_close_guard([&asked, padding = std::array<char, 256>{}](const std::string&) {
+    asked = true;
+    return padding[0] != 0;
+  });
+  EXPECT_FALSE((*app)->on_close_requested("main"));
+  EXPECT_TRUE(asked);
+
+  app->reset();
+  EXPECT_EQ(seen, (std::vector<std::string>{"page main", "window main", "app resources 1"}));
 }
 
 }  // namespace

@@ -64,7 +64,11 @@ TEST(WebViewAnswers, PermissionsByOriginAndKind) {
   const Case cases[] = {
       {PermissionKind::kMicrophone, "https://chat.example", PermissionAnswer::kGrant},
       {PermissionKind::kCameraAndMicrophone, "morva://localhost", PermissionAnswer::kGrant},
-      {PermissionKind::kDisplayCapture, "https://chat.example", PermissionAnswer::kGrant},
+      // The screen shows whatever the user has open: every origin asks, trusted ones too.
+      {PermissionKind::kDisplayCapture, "https://chat.example", PermissionAnswer::kAskUser},
+      {PermissionKind::kDisplayCapture, "morva://localhost", PermissionAnswer::kAskUser},
+      {PermissionKind::kDisplayCapture, "https://other.example", PermissionAnswer::kAskUser},
+      {PermissionKind::kDisplayCapture, "null", PermissionAnswer::kAskUser},
       // Same host, another scheme or port, or a look-alike: another origin, so the user is asked.
       {PermissionKind::kMicrophone, "http://chat.example", PermissionAnswer::kAskUser},
       {PermissionKind::kCamera, "https://chat.example:8443", PermissionAnswer::kAskUser},
@@ -83,6 +87,13 @@ TEST(WebViewAnswers, PermissionsByOriginAndKind) {
   EXPECT_EQ(prompt.title, "Allow https://other.example to use your microphone?");
   EXPECT_EQ(prompt.allow_label, "Allow");
   EXPECT_EQ(prompt.deny_label, "Deny");
+  EXPECT_EQ(prompt.body,
+            "https://other.example is not part of Morva. Allow it only if you trust this site.");
+  const auto screen = permission_prompt({PermissionKind::kDisplayCapture, "https://chat.example"});
+  EXPECT_EQ(screen.title, "Allow https://chat.example to use what is on your screen?");
+  EXPECT_EQ(screen.body,
+            "https://chat.example will see what you share of your screen. Allow it "
+            "only if you trust this site.");
 }
 
 TEST(WebViewAnswers, FileFieldsAndScriptDialogs) {

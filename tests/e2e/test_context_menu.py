@@ -2,11 +2,10 @@
 (opening it in the browser, copying the address), not opening the link in a new window or
 downloading what it points at."""
 
-import subprocess
-import time
 import unittest
 
-from harness import E2ETestCase, pixel, wait_for
+from context_menu_tools import choose_first, popups, show_menu, text_bands
+from harness import E2ETestCase, wait_for
 from test_links import Recorder
 
 PAGE = """<!doctype html><title>chat</title>
@@ -16,6 +15,8 @@ PAGE = """<!doctype html><title>chat</title>
 <a id="script" href="javascript:void 0"
    style="position:absolute;left:40px;top:120px">a script link</a>
 <p id="words" style="position:absolute;left:40px;top:200px;margin:0">plain words here</p>
+<a id="later" href="http://127.0.0.1:1/later.html"
+   style="position:absolute;left:40px;top:280px">a later link</a>
 <script>
 const report = (r) => fetch('/report', {method: 'POST', body: JSON.stringify(r)});
 document.addEventListener('selectionchange', () => {
@@ -25,6 +26,7 @@ report({kind: 'ready'});
 </script>"""
 
 VIEW_HEIGHT = 820
+LATER = "http://127.0.0.1:1/later.html"
 
 
 class ContextMenu(E2ETestCase):
@@ -36,61 +38,16 @@ class ContextMenu(E2ETestCase):
         self.server.wait_report(lambda r: r.get("kind") == "ready")
         return app
 
-    def popups(self, app):
-        """The process's drawn windows other than the main one: a menu is one of them."""
-        ids = app.x("xdotool", "search", "--onlyvisible", "--pid", str(app.proc.pid),
-                    "--name", ".*", check=False).split()
-        seen = set()
-        for wid in ids:
-            if wid == app.window:
-                continue
-            info = app.x("xwininfo", "-id", wid, check=False)
-            if ("Class: InputOutput" in info and "Map State: IsViewable" in info
-                    and "(the root window)" not in info and "Width: 1\n" not in info):
-                seen.add(wid)
-        return seen
-
     def open_menu(self, app, x, y):
         """Right-clicks the view at (x, y), then returns the number of lines of text in the menu
         that opens, and closes it."""
         wid, shot = self.show_menu(app, x, y)
         app.key("Escape")
-        wait_for(lambda: wid not in self.popups(app), what="the menu to close")
+        wait_for(lambda: wid not in popups(app), what="the menu to close")
         return len(text_bands(*shot))
 
     def show_menu(self, app, x, y):
-        """Right-clicks the view at (x, y) and returns the menu's window and its pixels once it
-        has been drawn."""
-        before = self.popups(app)
-        # On a busy machine a right click that comes just after a menu has gone may open
-        # nothing; a person would click again.
-        for attempt in range(3):
-            app.click(x, app.geometry()[1] - VIEW_HEIGHT + y, button=3)
-            try:
-                wid = wait_for(lambda: next(iter(self.popups(app) - before), None),
-                               timeout=8, what="the menu")
-                break
-            except TimeoutError:
-                if attempt == 2:
-                    raise
-        # The menu is mapped before it is drawn; wait until what it shows holds still.
-        shots = []
-
-        def steady():
-            shots.append(self.window_pixels(app, wid))
-            return (len(shots) > 3 and shots[-1] == shots[-2] == shots[-3]
-                    and text_bands(*shots[-1]))
-
-        wait_for(steady, interval=0.2, what="the menu to be drawn")
-        return wid, shots[-1]
-
-    def window_pixels(self, app, wid):
-        info = app.x("xwininfo", "-id", wid)
-        width = int(info.split("Width:")[1].split()[0])
-        height = int(info.split("Height:")[1].split()[0])
-        raw = subprocess.run(["import", "-silent", "-window", wid, "-depth", "8", "rgb:-"],
-                             env=app.env, capture_output=True, timeout=30, check=True).stdout
-        return width, height, raw
+        return show_menu(app, x, app.geometry()[1] - VIEW_HEIGHT + y)
 
     def test_a_link_offers_opening_it_in_the_browser_and_copying_its_address(self):
         app = self.ready_app()
@@ -108,41 +65,31 @@ class ContextMenu(E2ETestCase):
         self.assertEqual(self.open_menu(app, 60, 135), 1)
         self.assertIsNone(app.proc.poll())
 
+    def choose_open_in_browser(self, app, x, y):
+        """Right-clicks the link at (x, y) of the view and chooses its first item, Open Link in
+        Browser; returns the menu's window."""
+        wid, shot = self.show_menu(app, x, y)
+        choose_first(app, wid, shot)
+        return wid
+
     def test_open_link_in_browser_hands_the_link_to_the_desktop(self):
         recorder = Recorder()
         self.addCleanup(recorder.close)
         app = self.ready_app(extra_env=recorder.env())
-        wid, shot = self.show_menu(app, 60, 55)
-        first = text_bands(*shot)[0]
-        app.x("xdotool", "mousemove", "--window", wid, str(shot[0] // 2),
-              str((first[0] + first[1]) // 2), "click", "1")
+        link = "http://127.0.0.1:1/elsewhere.html?q=a%20b"
+        wid = self.choose_open_in_browser(app, 60, 55)
         wait_for(lambda: recorder.calls(), timeout=30, what="the link to be opened")
-        # Once, as one argument, exactly as the page wrote it; the window stays on its page.
-        time.sleep(1.0)
-        self.assertEqual(recorder.calls(), [["1", "http://127.0.0.1:1/elsewhere.html?q=a%20b"]])
-        wait_for(lambda: wid not in self.popups(app), what="the menu to close")
+        wait_for(lambda: wid not in popups(app), what="the menu to close")
+        # Another link chosen the same way afterwards: once it is opened, a second opening of the
+        # first would have come before it.
+        self.choose_open_in_browser(app, 60, 295)
+        wait_for(lambda: ["1", LATER] in recorder.calls(), timeout=30,
+                 what="the later link to be opened")
+        # Each once, as one argument, exactly as the page wrote it; the window stays on its page.
+        self.assertEqual(recorder.calls(), [["1", link], ["1", LATER]])
         self.assertEqual([r for r in self.server.reports if r.get("kind") == "ready"],
                          [{"kind": "ready"}])
         self.assertIsNone(app.proc.poll())
-
-
-def text_bands(width, height, raw):
-    """Bands of rows with dark (text) pixels on the menu's light face, as (first, last) rows. The
-    window's edge, outside the rounded frame, reads as dark rows and columns; rows mostly dark
-    are that edge."""
-    bands, start = [], None
-    for y in range(height):
-        row = [pixel(width, raw, x, y)[0] for x in range(10, width - 10)]
-        light = sum(1 for v in row if v > 200)
-        dark = light > len(row) // 2 and any(v < 110 for v in row)
-        if dark and start is None:
-            start = y
-        elif not dark and start is not None:
-            bands.append((start, y - 1))
-            start = None
-    if start is not None:
-        bands.append((start, height - 1))
-    return bands
 
 
 if __name__ == "__main__":

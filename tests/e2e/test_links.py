@@ -5,18 +5,23 @@ import os
 import re
 import shutil
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
 import harness
+from context_menu_tools import choose_first, show_menu
 from harness import E2ETestCase, wait_for
 
 SCHEMES = ("http", "https", "mailto", "tel")
+# What the recorder handles: web, mail and telephone links, and folders.
+HANDLED = tuple(f"x-scheme-handler/{s}" for s in SCHEMES) + ("inode/directory",)
+# The links page's link clicked last.
+LAST = "https://example.com/last"
 
 
 class Recorder:
-    """A URL handler that appends its argument count and arguments to a file, one call a line."""
+    """A handler of URLs and folders that appends its argument count and arguments to a file,
+    one call a line."""
 
     def __init__(self):
         self.root = Path(tempfile.mkdtemp(prefix="morva-links-"))
@@ -29,12 +34,12 @@ class Recorder:
         (apps / "morva-recorder.desktop").write_text(
             "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
             f"Exec={self.script} %u\n"
-            "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in SCHEMES) + "\n")
+            "MimeType=" + "".join(f"{t};" for t in HANDLED) + "\n")
         config = self.root / "config"
         config.mkdir()
         (config / "mimeapps.list").write_text(
             "[Default Applications]\n"
-            + "".join(f"x-scheme-handler/{s}=morva-recorder.desktop\n" for s in SCHEMES))
+            + "".join(f"{t}=morva-recorder.desktop\n" for t in HANDLED))
 
     def env(self):
         # No desktop named: xdg-open's generic mode, which reads the handlers above. BROWSER is
@@ -130,13 +135,13 @@ class LocalPageLinks(LinkTestCase):
         for link, modifiers, _ in taken:
             report = click(link, modifiers=modifiers)
             self.assertTrue(report["prevented"], report)
-        expected = sorted(url for _, _, url in taken)
-        wait_for(lambda: len(self.recorder.calls()) >= len(expected), timeout=30,
-                 what=f"{len(expected)} recorded calls; got {self.recorder.calls()}")
-        # The launcher of a click not taken would have been started before the last one taken
-        # had been recorded; a moment more lets a stray late call show.
-        time.sleep(1.0)
-        self.assertEqual(sorted(self.recorder.urls()), expected)
+        # One more taken click, the last: a launch of any click before it, taken or not, would
+        # have been started before this one's.
+        self.assertTrue(click("last")["prevented"])
+        wait_for(lambda: LAST in self.recorder.urls(), timeout=30,
+                 what=f"the last click's call; got {self.recorder.calls()}")
+        self.assertEqual(sorted(self.recorder.urls()),
+                         sorted([url for _, _, url in taken] + [LAST]))
         self.assertTrue(all(n == "1" for n, _ in self.recorder.calls()), self.recorder.calls())
 
         # The window stayed on its page: no other load, no change of address.
@@ -183,12 +188,17 @@ CHAT_PAGE = """<!doctype html>
 <html><body style="margin:0">
 <a id="blank" href="https://example.com/from-chat" target="_blank"
    style="display:block;width:300px;height:40px;background:#ddd">new window</a>
+<a id="later" href="https://example.com/later"
+   style="display:block;width:300px;height:40px;background:#ccc">later</a>
 <script>
   const report = (r) => fetch('/report', {method: 'POST', body: JSON.stringify(r)});
   window.addEventListener('click', (e) => report({kind: 'click', prevented: e.defaultPrevented}));
   window.addEventListener('DOMContentLoaded', () => {
-    const box = document.querySelector('#blank').getBoundingClientRect();
-    report({kind: 'load', link: {x: box.x + box.width / 2, y: box.y + box.height / 2},
+    const middle = (id) => {
+      const box = document.querySelector(id).getBoundingClientRect();
+      return {x: box.x + box.width / 2, y: box.y + box.height / 2};
+    };
+    report({kind: 'load', link: middle('#blank'), later: middle('#later'),
             view: {width: innerWidth, height: innerHeight}});
   });
   window.addEventListener('unhandledrejection', (e) => report({kind: 'rejected', reason: String(e.reason)}));
@@ -208,8 +218,13 @@ class RemotePageLinks(LinkTestCase):
         # The refusal reaches the page as the unhandled rejection of the link's call.
         rejected = self.server.wait_report(lambda r: r.get("kind") == "rejected")
         self.assertEqual(rejected["reason"], "Command plugin:opener|open_url not allowed by ACL")
-        time.sleep(1.0)
-        self.assertEqual(self.recorder.calls(), [])
+        # Then a link the user hands to the browser from the context menu, which reaches the same
+        # service and launcher: once it is opened, an opening of the refused link would have come
+        # before it.
+        wid, shot = show_menu(app, *self.point(app, load, load["later"]))
+        choose_first(app, wid, shot)
+        wait_for(lambda: self.recorder.calls(), timeout=30, what="the later link to be opened")
+        self.assertEqual(self.recorder.calls(), [["1", "https://example.com/later"]])
         self.assertEqual([r for r in self.server.reports if r.get("kind") == "load"], [load])
 
 

@@ -6,7 +6,6 @@ and nothing failing where no service runs. Another origin is asked before it may
 import json
 import subprocess
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
@@ -23,19 +22,32 @@ CHAT = """<!doctype html><title>chat</title><body>chat<script>""" + REPORT + """
 const seen = (n, kind) => () => report({kind, title: n.title});
 const kept = new Notification('Ada Lovelace', {body: 'See you at 5 <3 & bring notes', tag: 'dm-ada'});
 kept.onclick = seen(kept, 'click');
-kept.onclose = seen(kept, 'close');
+kept.onclose = () => {
+  seen(kept, 'close')();
+  // Shown and closed once the desktop has closed the one above: the service hears of this one
+  // after anything the app sent it about that one.
+  const later = new Notification('Later', {body: 'closed at once'});
+  later.onshow = () => later.close();
+};
 const brief = new Notification('Short-lived', {body: 'gone soon'});
 brief.onshow = () => setTimeout(() => brief.close(), 300);
 report({kind: 'ready', permission: Notification.permission});
 </script>"""
 
-# Three notifications where no service answers: each call succeeds.
+# Three notifications where no service answers: each call succeeds. The page hears each shown
+# once the app has taken it in.
 UNANSWERED = """<!doctype html><title>chat</title><body>chat<script>""" + REPORT + """
 const made = [];
+const shown = [];
 for (const title of ['one', 'two', 'three']) {
-  try { made.push(new Notification(title, {body: 'b'}).title); } catch (e) { made.push(String(e)); }
+  try {
+    const n = new Notification(title, {body: 'b'});
+    made.push(n.title);
+    shown.push(new Promise((resolve) => { n.onshow = () => resolve(title); }));
+  } catch (e) { made.push(String(e)); }
 }
-report({kind: 'ready', made, permission: Notification.permission});
+Promise.all(shown).then((shown) =>
+  report({kind: 'ready', made, shown, permission: Notification.permission}));
 </script>"""
 
 
@@ -123,10 +135,12 @@ class Notifications(E2ETestCase):
         self.server.wait_report(lambda r: r == {"kind": "click", "title": "Ada Lovelace"})
         wait_for(lambda: focused(app) == app.window, what="the window to be focused")
         # The service took it down after the click, as desktops do: the page hears it closed, and
-        # nothing is withdrawn twice.
+        # nothing is withdrawn twice, as the withdrawal of the page's later notification shows.
         self.server.wait_report(lambda r: r == {"kind": "close", "title": "Ada Lovelace"})
-        time.sleep(0.5)
-        self.assertEqual([c["id"] for c in stand_in.calls("CloseNotification")], [brief["id"]])
+        later = stand_in.wait_call("Notify", lambda c: c["summary"] == "Later")
+        stand_in.wait_call("CloseNotification", lambda c: c["id"] == later["id"])
+        self.assertEqual([c["id"] for c in stand_in.calls("CloseNotification")],
+                         [brief["id"], later["id"]])
         self.assertIsNone(app.proc.poll())
 
     def test_a_plain_text_service_gets_the_text_as_written(self):
@@ -153,24 +167,26 @@ class Notifications(E2ETestCase):
         self.assertEqual(len(stand_in.calls("CloseNotification")), 2)
 
     def test_with_no_service_the_page_carries_on_and_one_line_says_why(self):
-        check_unanswered(self)
+        check_unanswered(self, bus=True)
 
 
-def check_unanswered(test):
+def check_unanswered(test, bus=False):
     test.server.pages["/chat.html"] = UNANSWERED
     app = test.start_app()
     app.wait_window()
     ready = test.server.wait_report(lambda r: r.get("kind") == "ready")
     test.assertEqual(ready, {"kind": "ready", "made": ["one", "two", "three"],
-                             "permission": "granted"})
-    # Three notifications have been asked for by now; give the answers a moment.
-    wait_for(lambda: "notifications are not shown" in app.stderr(), timeout=20,
-             what="the line saying why")
-    time.sleep(1.0)
-    lines = [l for l in app.stderr().splitlines() if "notification" in l.lower()]
-    test.assertEqual(len(lines), 1, lines)
+                             "shown": ["one", "two", "three"], "permission": "granted"})
     test.assertIsNone(app.proc.poll())
     test.assertEqual(other_windows(app), [])
+    if bus:
+        # The bus brings the missing service's answers; Quit, asked for over the same bus now,
+        # comes after them. Without a bus the app knew at once.
+        app.activate_action("quit")
+        test.assertEqual(app.wait_exit(), 0)
+    lines = [l for l in app.stderr().splitlines() if "notification" in l.lower()]
+    test.assertEqual(len(lines), 1, lines)
+    test.assertIn("notifications are not shown", lines[0])
 
 
 class NoSessionBus(E2ETestCase):

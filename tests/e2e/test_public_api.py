@@ -3,7 +3,6 @@ pages: a page of the app's own origin gets answers, the hosted chat page only re
 
 import shutil
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
@@ -98,8 +97,10 @@ class CloseRequest(E2ETestCase):
         first = self.server.wait_report(lambda r: r.get("kind") == "close-requested")
         self.assertEqual(first, {"kind": "close-requested", "asked": 1,
                                  "event": "morva://close-requested"})
-        # The page said no: the window stays.
-        time.sleep(1.0)
+        # The page said no: the window stays, as a call the page makes after its handler is
+        # over finds.
+        still = self.server.wait_report(lambda r: r.get("kind") == "still-open")
+        self.assertEqual(still["answer"], "ok")
         self.assertIsNone(app.proc.poll())
         self.assertEqual(app.top_level_windows(), [app.window])
 

@@ -118,9 +118,14 @@ class OwnPage(E2ETestCase):
         wait_for(lambda: sum(1 for r in self.server.reports
                              if r.get("kind") == "menu-item" and r["id"] == "shout") == 2,
                  what="the Tools menu's first item to be chosen")
-        # The default bar's shortcuts went with it: Ctrl+Q no longer quits.
+        # The default bar's shortcuts went with it: Ctrl+Q no longer quits. The page's shortcut
+        # pressed after it still finds the window.
         app.key("ctrl+q")
-        self.assertRaises(subprocess.TimeoutExpired, app.proc.wait, timeout=1.5)
+        app.key("ctrl+shift+y")
+        wait_for(lambda: sum(1 for r in self.server.reports
+                             if r.get("kind") == "menu-item" and r["id"] == "shout") == 3,
+                 what="the shortcut pressed after Ctrl+Q to reach the page")
+        self.assertIsNone(app.proc.poll())
         # Closing the window still ends the app cleanly, page-built menus and all.
         app.close_window()
         self.assertEqual(app.wait_exit(), 0)

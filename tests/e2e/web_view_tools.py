@@ -308,6 +308,9 @@ class Drag:
         self.statuses = []   # (accepted, action atom) per XdndStatus
         self.finished = None  # (succeeded, action atom)
         self.target = None
+        # While set, requests for the data are kept unanswered: the drop site's read stays out.
+        self.holding = False
+        self.held = []
 
     @classmethod
     def of_files(cls, display_name, paths):
@@ -342,7 +345,12 @@ class Drag:
                 elif kind == self.atom("XdndFinished"):
                     self.finished = (bool(data[1] & 1), data[2])
             elif ev.type == _SELECTION_REQUEST:
-                self._answer(ev.xselectionrequest)
+                if self.holding:
+                    request = _Event()
+                    ctypes.memmove(ctypes.byref(request), ctypes.byref(ev), ctypes.sizeof(_Event))
+                    self.held.append(request)
+                else:
+                    self._answer(ev.xselectionrequest)
 
     def _answer(self, request):
         """Hands the data to whoever converts the drag's selection."""
@@ -377,6 +385,29 @@ class Drag:
         """Drops and waits for the site to say it is done."""
         self._send("XdndDrop", self.source, 0, 0)
         self._pump(lambda: self.finished is not None)
+        return self.finished
+
+    def hold(self):
+        """From now on the site's requests for the data are kept unanswered."""
+        self.holding = True
+
+    def wait_held(self, count=1, timeout=10.0):
+        """Waits until the site has asked for the data `count` times in all while held."""
+        self._pump(lambda: len(self.held) >= count, timeout)
+
+    def release(self):
+        """Answers the requests kept so far, and those to come."""
+        self.holding = False
+        for request in self.held:
+            self._answer(request.xselectionrequest)
+        self.held = []
+
+    def drop_without_waiting(self):
+        self._send("XdndDrop", self.source, 0, 0)
+
+    def wait_finished(self, timeout=10.0):
+        """Waits for the site to say the drop is done, answering its requests meanwhile."""
+        self._pump(lambda: self.finished is not None, timeout)
         return self.finished
 
     def close(self):

@@ -91,13 +91,13 @@ class App final : public platform::EventSink, public services::Shell {
   void offer(const AppEvent& event);
   void clean_up();
 
+  // Members are destroyed in the reverse of their declaration order. The state comes first and
+  // the parts that call into it (the services, through the Shell; the router; the bridge) last,
+  // so that all a part may call is still there while it goes: a service's destructor may call
+  // back, as the event service's does to drop its close guard. New state goes above `services_`.
   AppManifest manifest_;
   platform::Platform& platform_;
   std::string transport_script_;
-  ServiceRegistry services_;
-  std::size_t builder_service_count_ = 0;
-  std::unique_ptr<CommandRouter> router_;
-  std::unique_ptr<bridge::Bridge> bridge_;
   FatalHandler fatal_;
 
   mutable std::mutex windows_mutex_;
@@ -119,6 +119,12 @@ class App final : public platform::EventSink, public services::Shell {
   bool cleaned_up_ = false;
   // Asked whether a page holds a window's close back (main thread only).
   CloseGuard close_guard_;
+
+  // The parts that call into the state above, each before the ones it calls.
+  ServiceRegistry services_;
+  std::size_t builder_service_count_ = 0;
+  std::unique_ptr<CommandRouter> router_;
+  std::unique_ptr<bridge::Bridge> bridge_;
 };
 
 }  // namespace morva

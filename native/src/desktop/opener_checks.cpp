@@ -1,8 +1,10 @@
 #include "desktop/opener_checks.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "base/posix_path.hpp"
 #include "base/process.hpp"
 
 namespace morva::desktop {
@@ -48,8 +50,8 @@ std::vector<Glob> path_patterns(const std::vector<OpenScopeEntry>& entries) {
   for (const auto& entry : entries) {
     if (entry.kind != OpenScopeEntry::Kind::kPath || !entry.path) continue;
     const fs::path written(*entry.path);
-    for (const auto& form : {std::optional(written.lexically_normal().string()),
-                             canonical_prefix_form(written)}) {
+    for (const auto& form :
+         {std::optional(written.lexically_normal().string()), canonical_prefix_form(written)}) {
       if (!form) continue;
       if (auto glob = Glob::parse(*form)) out.push_back(std::move(*glob));
     }
@@ -121,6 +123,37 @@ std::expected<std::string, std::string> canonical_path(const std::string& path) 
   const fs::path canonical = fs::canonical(fs::path(path), ec);
   if (ec) return std::unexpected(process::os_error_text(ec.value()));
   return canonical.string();
+}
+
+std::string file_uri(std::string_view absolute_path) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  uri.reserve(uri.size() + absolute_path.size());
+  for (const char c : absolute_path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                       (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                       byte == '~' || byte == '/';
+    if (plain) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 0xF];
+    }
+  }
+  return uri;
+}
+
+std::vector<std::string> containing_folders(const std::vector<std::string>& canonical_paths) {
+  std::vector<std::string> folders;
+  for (const auto& path : canonical_paths) {
+    std::string folder = posix_path::dirname(path);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(std::move(folder));
+    }
+  }
+  return folders;
 }
 
 }  // namespace morva::desktop

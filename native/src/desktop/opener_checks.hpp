@@ -29,4 +29,14 @@ std::expected<void, std::string> check_path(const OpenScope& scope, const std::s
 // The canonical absolute form of `path` (every symbolic link followed), or its error text.
 std::expected<std::string, std::string> canonical_path(const std::string& path);
 
+// The file URI of an absolute path. Every byte but the unreserved characters and "/" is
+// percent-encoded, so each path has its URI and a name that is not UTF-8 still names its own
+// file.
+std::string file_uri(std::string_view absolute_path);
+
+// The folders that hold the items (canonical absolute paths), each once, in the order of the
+// first item in it; "/" holds itself. Opening them shows every item where no file manager can
+// select them.
+std::vector<std::string> containing_folders(const std::vector<std::string>& canonical_paths);
+
 }  // namespace morva::desktop

@@ -42,7 +42,8 @@ ScopeConverter<OpenScopeEntry> converter() { return OpenScopeEntry::convert; }
 OpenerService::OpenerService(std::shared_ptr<platform::Launcher> launcher, bool intercept_links,
                              Spawn spawn)
     : launcher_(std::move(launcher)), intercept_links_(intercept_links), spawn_(std::move(spawn)) {
-  if (!spawn_) spawn_ = [](std::function<void()> task) { WorkerPool::shared().spawn(std::move(task)); };
+  if (!spawn_)
+    spawn_ = [](std::function<void()> task) { WorkerPool::shared().spawn(std::move(task)); };
 }
 
 std::expected<void, std::string> OpenerService::initialize(const nlohmann::json& settings) {
@@ -143,7 +144,17 @@ void OpenerService::reveal_item_in_dir(const PageCall& call, ReplyChannel& reply
     if (!resolved) return reply.fail(resolved.error());
     canonical.push_back(std::move(*resolved));
   }
-  if (auto ok = launcher_->reveal(canonical); !ok) return reply.fail(ok.error());
+  std::vector<std::string> uris;
+  uris.reserve(canonical.size());
+  for (const auto& path : canonical) uris.push_back(file_uri(path));
+  if (launcher_->show_items(uris)) return reply.ok(nullptr);
+  // No file manager took them: each item's folder, opened by its default handler, shows every
+  // item, if not selected. The first that cannot be opened answers the call.
+  for (const auto& folder : containing_folders(canonical)) {
+    if (auto opened = launcher_->open(folder, std::nullopt); !opened) {
+      return reply.fail(opened.error());
+    }
+  }
   reply.ok(nullptr);
 }
 

@@ -1,25 +1,9 @@
 #include "manifest/open_scope.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <vector>
+#include "base/home_dir.hpp"
 
 namespace morva {
 namespace {
-
-// The home folder from the user database; the program reads no environment variables.
-std::optional<std::string> home_folder() {
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-      found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
-    return std::nullopt;
-  }
-  return std::string(found->pw_dir);
-}
 
 std::string describe_kind(const nlohmann::json& value) {
   switch (value.type()) {
@@ -44,9 +28,10 @@ std::expected<AppCondition, std::string> AppCondition::from_json(const nlohmann:
   if (value == nullptr || value->is_null()) return no_app();
   if (value->is_boolean()) return value->get<bool>() ? any() : never();
   if (value->is_string()) return named(value->get<std::string>());
-  return std::unexpected("invalid `app` in an opener scope entry: expected a boolean or a string, "
-                         "found " +
-                         describe_kind(*value));
+  return std::unexpected(
+      "invalid `app` in an opener scope entry: expected a boolean or a string, "
+      "found " +
+      describe_kind(*value));
 }
 
 bool AppCondition::holds(const std::optional<std::string>& with) const {
@@ -71,7 +56,8 @@ std::expected<std::optional<std::string>, std::string> OpenScopeEntry::resolve_v
   const std::string_view rest = end == std::string_view::npos ? "" : path.substr(end);
   std::optional<std::string> base;
   if (variable == "$HOME") {
-    base = home_folder();
+    // The same folder the path commands call home.
+    base = home_directory();
   } else if (variable == "$TEMP") {
     base = "/tmp";
   } else {
@@ -102,10 +88,10 @@ std::expected<OpenScopeEntry, std::string> OpenScopeEntry::convert(const nlohman
       // The pattern is matched per call, but one that can never compile should fail here.
       if (auto glob = Glob::parse(**resolved); !glob) return std::unexpected(glob.error());
     }
-    return OpenScopeEntry{.kind = Kind::kPath, .url = {}, .path = std::move(*resolved), .app = *app};
+    return OpenScopeEntry{
+        .kind = Kind::kPath, .url = {}, .path = std::move(*resolved), .app = *app};
   }
-  return std::unexpected(
-      "an opener scope entry needs a `url` or a `path` text: " + value.dump());
+  return std::unexpected("an opener scope entry needs a `url` or a `path` text: " + value.dump());
 }
 
 }  // namespace morva

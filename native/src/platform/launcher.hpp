@@ -18,8 +18,10 @@ class Launcher {
   // for it.
   virtual std::expected<void, std::string> open(const std::string& target,
                                                 const std::optional<std::string>& with_app) = 0;
-  // Shows the items (canonical absolute paths) selected in the file manager.
-  virtual std::expected<void, std::string> reveal(const std::vector<std::string>& canonical_paths) = 0;
+  // Asks the desktop's file manager to show the items (file URIs) selected; succeeds at once
+  // when there are none. Fails when no file manager answers, or the one that does refuses.
+  virtual std::expected<void, std::string> show_items(
+      const std::vector<std::string>& file_uris) = 0;
 };
 
 // The desktop's launcher: xdg-open and the file manager's ShowItems over the session bus.

@@ -1,12 +1,12 @@
 #include "services/path_service.hpp"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "base/home_dir.hpp"
 #include "base/json_text.hpp"
 #include "base/names.hpp"
 #include "base/posix_path.hpp"
@@ -28,17 +28,6 @@ std::optional<std::string> read_small_file(const std::string& path) {
   in.read(text.data(), kMaxUserDirsFile);
   text.resize(static_cast<std::size_t>(in.gcount()));
   return text;
-}
-
-std::string home_from_user_database() {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr) {
-    return found->pw_dir;
-  }
-  return "/";
 }
 
 std::string current_directory() {
@@ -112,6 +101,11 @@ std::optional<Answer> run_path_command(std::string_view command, const Arguments
   return std::nullopt;
 }
 
+std::expected<void, std::string> PathService::initialize(const json&) {
+  (void)home_directory();
+  return {};
+}
+
 PathContext PathService::context() const {
   PathContext c;
   c.cwd = current_directory();
@@ -120,7 +114,7 @@ PathContext PathService::context() const {
     if (value == nullptr) return std::nullopt;
     return std::string(value);
   };
-  c.directories.fallback_home = home_from_user_database();
+  c.directories.fallback_home = home_directory().value_or("/");
   c.directories.read_file = read_small_file;
   c.directories.app_identifier = shell_.manifest().settings.app_identifier;
   return c;

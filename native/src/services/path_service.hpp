@@ -28,12 +28,13 @@ class PathService final : public Service {
  public:
   explicit PathService(Shell& shell) : shell_(shell) {}
   std::string_view name() const override { return "path"; }
-  std::expected<void, std::string> initialize(const nlohmann::json&) override { return {}; }
+  // Works out the home folder now, at start-up, so that no page call waits on the user database.
+  std::expected<void, std::string> initialize(const nlohmann::json&) override;
   Handled handle(PageCall& call) override;
   std::string page_script() const override;
 
  private:
-  // The process's environment, working folder and home as they are now.
+  // The process's environment and working folder as they are now, and the home folder.
   PathContext context() const;
   Shell& shell_;
 };

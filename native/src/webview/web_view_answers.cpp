@@ -28,10 +28,13 @@ bool allows_new_window(std::string_view) { return false; }
 PermissionAnswer decide_permission(const platform::PermissionRequest& request,
                                    const std::vector<std::string>& trusted_origins) {
   switch (request.kind) {
+    case PermissionKind::kDisplayCapture:
+      // What is on the screen may be anything the user has open, far beyond what the chat needs:
+      // every origin asks, Morva's own pages and the chat included.
+      return PermissionAnswer::kAskUser;
     case PermissionKind::kMicrophone:
     case PermissionKind::kCamera:
     case PermissionKind::kCameraAndMicrophone:
-    case PermissionKind::kDisplayCapture:
     case PermissionKind::kNotifications: {
       // Origins compare as the engine serialises them; scheme and host are already lower case.
       const bool trusted = std::find(trusted_origins.begin(), trusted_origins.end(),
@@ -69,9 +72,13 @@ platform::PermissionPrompt permission_prompt(const platform::PermissionRequest& 
   const std::string who = request.origin.empty() || request.origin == "null"
                               ? std::string("A page with no origin")
                               : request.origin;
+  // Screen sharing is asked of trusted origins too, which are part of Morva.
+  const std::string why = request.kind == PermissionKind::kDisplayCapture
+                              ? who + " will see what you share of your screen."
+                              : who + " is not part of Morva.";
   return {
       .title = "Allow " + who + " to use " + what + "?",
-      .body = who + " is not part of Morva. Allow it only if you trust this site.",
+      .body = why + " Allow it only if you trust this site.",
       .allow_label = "Allow",
       .deny_label = "Deny",
   };

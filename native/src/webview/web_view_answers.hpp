@@ -29,9 +29,9 @@ platform::NavigationAnswer decide_response(const platform::NavigationResponse& r
 // No page opens a window: window.open gives null and a link to a new window does nothing.
 bool allows_new_window(std::string_view target);
 
-// Camera, microphone, screen capture and desktop notifications are granted to the origins Morva
-// trusts (its own pages and the hosted chat); any other origin has to ask the user. Other
-// permissions are refused.
+// Camera, microphone and desktop notifications are granted to the origins Morva trusts (its own
+// pages and the hosted chat); any other origin has to ask the user. Capturing the screen is asked
+// of the user whatever the origin. Other permissions are refused.
 platform::PermissionAnswer decide_permission(const platform::PermissionRequest& request,
                                              const std::vector<std::string>& trusted_origins);
 

@@ -3,7 +3,8 @@
 //
 // The dragged items' URIs are only known once they have been read from the drag source, which
 // takes a round trip: the enter is told when they arrive, and motions before it only move the
-// position the enter will carry.
+// position the enter will carry. The read holds the drop target, not the view: the window may
+// close before it comes back.
 
 #include "platform/gtk/drop_target.hpp"
 
@@ -16,6 +17,7 @@
 
 #include "base/guard.hpp"
 #include "platform/gtk/gtk_page.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -24,11 +26,15 @@ constexpr const char* kStateKey = "morva-drag";
 
 // The drag in progress over one view.
 struct DragState {
-  WebKitWebView* view = nullptr;  // the controller, and so this state, dies with the view
-  GdkDrop* drop = nullptr;        // a reference, while a drag is over the view
-  unsigned generation = 0;        // tells a late read of an earlier drag from this one's
-  bool entered = false;           // the hooks were told of the enter
-  bool dropped = false;
+  explicit DragState(WebKitWebView* over) : view(over) {}
+
+  // Weak: a read of the items that is still out keeps the controller, and so this state, alive
+  // after the view has gone.
+  WeakRef<WebKitWebView> view;
+  Owned<GdkDrop> drop;      // while a drag is over the view
+  unsigned generation = 0;  // tells a late read of an earlier drag from this one's
+  bool entered = false;     // the hooks were told of the enter
+  bool dropped = false;     // dropped, and the drop not finished yet
   double x = 0;
   double y = 0;
   DragAnswer answer = {};
@@ -45,23 +51,36 @@ GdkDragAction action_of(const DragState& state) {
   return state.answer.copy ? GDK_ACTION_COPY : static_cast<GdkDragAction>(0);
 }
 
+// The view's page hears of the step; once the view has gone the drag is still kept from
+// everyone, and refused.
 DragAnswer tell(DragState& state, DragMessage message) {
-  GtkPage* page = page_of(state.view);
+  const Owned<WebKitWebView> view = state.view.get();
+  GtkPage* page = view ? page_of(view.get()) : nullptr;
   if (page == nullptr) return DragAnswer{.taken = true, .copy = false};
   return page->hooks().on_drag(message);
 }
 
+// Tells the drag's source that its drop is over, with the action taken (none: refused).
+void finish(DragState& state, GdkDragAction action) {
+  if (!state.dropped || !state.drop) return;
+  state.dropped = false;
+  gdk_drop_finish(state.drop.get(), action);
+}
+
+// Ends the drag in progress. A drop still waiting for its items is finished as refused: a new
+// drag has taken its place, or the view is going, and its source would wait for an answer that
+// never comes.
 void forget(DragState& state) {
-  g_clear_object(&state.drop);
+  finish(state, static_cast<GdkDragAction>(0));
+  state.drop.reset();
   ++state.generation;
   state.entered = false;
-  state.dropped = false;
 }
 
 using WhenRead = void (*)(GtkDropTargetAsync* target, std::vector<std::string> uris);
 
 struct PendingRead {
-  GtkDropTargetAsync* target;  // a reference
+  Owned<GtkDropTargetAsync> target;
   unsigned generation;
   WhenRead then;
 };
@@ -85,19 +104,17 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
     // A drag of anything but files has no URIs to tell: the read fails and the list is empty.
     const GValue* value = gdk_drop_read_value_finish(GDK_DROP(source), result, &error);
-    if (error != nullptr) g_error_free(error);
-    DragState& state = state_of(pending->target);
-    if (state.generation == pending->generation) pending->then(pending->target, uris_of(value));
+    g_clear_error(&error);
+    GtkDropTargetAsync* target = pending->target.get();
+    if (state_of(target).generation == pending->generation) pending->then(target, uris_of(value));
   });
-  g_object_unref(pending->target);
 }
 
 void read_uris(GtkDropTargetAsync* target, WhenRead then) {
   DragState& state = state_of(target);
-  auto* pending =
-      new PendingRead{GTK_DROP_TARGET_ASYNC(g_object_ref(target)), state.generation, then};
-  gdk_drop_read_value_async(state.drop, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, nullptr, on_read,
-                            pending);
+  auto* pending = new PendingRead{take_ref(target), state.generation, then};
+  gdk_drop_read_value_async(state.drop.get(), GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, nullptr,
+                            on_read, pending);
 }
 
 void enter_with(GtkDropTargetAsync* target, std::vector<std::string> uris) {
@@ -108,12 +125,11 @@ void enter_with(GtkDropTargetAsync* target, std::vector<std::string> uris) {
       state,
       {.kind = DragMessage::Kind::kEnter, .uris = std::move(uris), .x = state.x, .y = state.y});
   const GdkDragAction action = action_of(state);
-  gdk_drop_status(state.drop, action, action);
+  gdk_drop_status(state.drop.get(), action, action);
 }
 
 void drop_with(GtkDropTargetAsync* target, std::vector<std::string> uris) {
   DragState& state = state_of(target);
-  GdkDrop* drop = state.drop;
   // A drop can beat the enter's own read; the enter still comes first, with the same items.
   if (!state.entered) {
     state.entered = true;
@@ -122,7 +138,7 @@ void drop_with(GtkDropTargetAsync* target, std::vector<std::string> uris) {
   }
   tell(state,
        {.kind = DragMessage::Kind::kDrop, .uris = std::move(uris), .x = state.x, .y = state.y});
-  gdk_drop_finish(drop, action_of(state));
+  finish(state, action_of(state));
   forget(state);
 }
 
@@ -134,7 +150,7 @@ GdkDragAction on_drag_enter(GtkDropTargetAsync* target, GdkDrop* drop, double x,
   guarded("a drag's enter", [&] {
     DragState& state = state_of(target);
     forget(state);
-    state.drop = GDK_DROP(g_object_ref(drop));
+    state.drop = take_ref(drop);
     state.x = x;
     state.y = y;
     read_uris(target, enter_with);
@@ -166,10 +182,14 @@ void on_drag_leave(GtkDropTargetAsync* target, GdkDrop*, gpointer) {
   });
 }
 
-gboolean on_drop(GtkDropTargetAsync* target, GdkDrop*, double x, double y, gpointer) {
+gboolean on_drop(GtkDropTargetAsync* target, GdkDrop* drop, double x, double y, gpointer) {
   guarded("a drop", [&] {
     DragState& state = state_of(target);
-    if (state.drop == nullptr) return;
+    if (state.drop.get() != drop) {
+      // Not the drag this target took in: accepted all the same, so it is finished here.
+      gdk_drop_finish(drop, static_cast<GdkDragAction>(0));
+      return;
+    }
     state.x = x;
     state.y = y;
     state.dropped = true;  // the enter's read, if still out, now only comes with the drop
@@ -208,12 +228,10 @@ void take_drags(WebKitWebView* view) {
   // Any content at all: a drag of text is kept from the page as much as one of files.
   GdkContentFormats* any = gdk_content_formats_new(nullptr, 0);
   GtkDropTargetAsync* target = gtk_drop_target_async_new(any, GDK_ACTION_COPY);
-  g_object_set_data_full(G_OBJECT(target), kStateKey, new DragState{.view = view},
-                         [](gpointer data) {
-                           auto* state = static_cast<DragState*>(data);
-                           g_clear_object(&state->drop);
-                           delete state;
-                         });
+  g_object_set_data_full(G_OBJECT(target), kStateKey, new DragState(view), [](gpointer data) {
+    std::unique_ptr<DragState> state(static_cast<DragState*>(data));
+    guarded("a drag's end", [&] { forget(*state); });
+  });
   g_signal_connect(target, "accept", G_CALLBACK(on_accept), nullptr);
   g_signal_connect(target, "drag-enter", G_CALLBACK(on_drag_enter), nullptr);
   g_signal_connect(target, "drag-motion", G_CALLBACK(on_drag_motion), nullptr);

@@ -18,7 +18,7 @@ using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 }  // namespace
 
-std::expected<void, std::string> show_items(const std::vector<std::string>& canonical_paths) {
+std::expected<void, std::string> show_items(const std::vector<std::string>& file_uris) {
   GError* raw = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
   if (bus == nullptr) {
@@ -28,14 +28,7 @@ std::expected<void, std::string> show_items(const std::vector<std::string>& cano
 
   GVariantBuilder uris;
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
-  for (const auto& path : canonical_paths) {
-    // Percent-encoding keeps every byte of the name, so a name that is not UTF-8 still names
-    // its own file.
-    char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (uri == nullptr) continue;
-    g_variant_builder_add(&uris, "s", uri);
-    g_free(uri);
-  }
+  for (const auto& uri : file_uris) g_variant_builder_add(&uris, "s", uri.c_str());
   GVariant* result = g_dbus_connection_call_sync(
       bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
       "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,

@@ -1,8 +1,7 @@
-#include <filesystem>
+#include "platform/launcher.hpp"
 
 #include "base/process.hpp"
 #include "platform/gtk/file_manager.hpp"
-#include "platform/launcher.hpp"
 
 namespace morva::platform {
 namespace {
@@ -23,17 +22,10 @@ class SystemLauncher final : public Launcher {
     return process::start_detached({kOpener, as_operand(target)});
   }
 
-  std::expected<void, std::string> reveal(const std::vector<std::string>& canonical_paths) override {
-    if (canonical_paths.empty()) return {};
-    auto shown = gtk::show_items(canonical_paths);
-    if (shown) return {};
-    // No file manager on the bus: the first item's folder, opened by its default handler, is
-    // the nearest thing to showing it.
-    const std::string folder =
-        std::filesystem::path(canonical_paths.front()).parent_path().string();
-    auto opened = process::start_detached({kOpener, folder.empty() ? "/" : folder});
-    if (opened) return {};
-    return std::unexpected(opened.error());
+  std::expected<void, std::string> show_items(const std::vector<std::string>& file_uris) override {
+    // A file manager asked to show nothing may still open a window.
+    if (file_uris.empty()) return {};
+    return gtk::show_items(file_uris);
   }
 };
 

@@ -5,13 +5,15 @@
 #include <string>
 
 #include "platform/gtk/menu_entries.hpp"
+#include "platform/gtk/owned.hpp"
 #include "platform/gtk/window_state.hpp"
 
 namespace morva::platform::gtk {
 namespace {
 
 struct Shown {
-  GtkWidget* popover = nullptr;
+  // A reference of our own, so the pointer stays good whatever happens to the popover's parent.
+  Owned<GtkWidget> popover;
   std::unique_ptr<PageActions> actions;
 };
 
@@ -22,29 +24,35 @@ Shown& shown() {
   return *s;
 }
 
+// Takes the popover off its anchor and lets it go, if it is still the one shown.
 void forget(GtkWidget* popover) {
   Shown& s = shown();
-  if (s.popover != popover) return;
-  s.popover = nullptr;
-  gtk_widget_unparent(popover);
+  if (s.popover.get() != popover) return;
+  const Owned<GtkWidget> gone = std::move(s.popover);
+  gtk_widget_unparent(gone.get());
 }
 
 void on_closed(GtkPopover* popover, gpointer) {
   // Chosen items are activated after the popover closes: the actions stay until the next popup.
-  g_idle_add_once(
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
       [](gpointer p) {
         forget(static_cast<GtkWidget*>(p));
-        g_object_unref(p);
+        return G_SOURCE_REMOVE;
       },
-      g_object_ref(popover));
+      take_ref(GTK_WIDGET(popover)).release(), g_object_unref);
 }
+
+// The anchor is going with its window. A child left on a parent that is finalised keeps a
+// pointer to it, so the popover leaves first.
+void on_anchor_destroyed(GtkWidget*, gpointer popover) { forget(static_cast<GtkWidget*>(popover)); }
 
 }  // namespace
 
 void popup_menu(GtkApplication* app, GtkWindow* window, const MenuPopupSpec& menu) {
   Shown& s = shown();
-  if (s.popover != nullptr) {
-    GtkWidget* old = s.popover;
+  if (s.popover) {
+    GtkWidget* old = s.popover.get();
     gtk_popover_popdown(GTK_POPOVER(old));
     forget(old);
   }
@@ -79,7 +87,10 @@ void popup_menu(GtkApplication* app, GtkWindow* window, const MenuPopupSpec& men
   const GdkRectangle rect{static_cast<int>(at.x), static_cast<int>(at.y), 1, 1};
   gtk_popover_set_pointing_to(GTK_POPOVER(popover), &rect);
   g_signal_connect(popover, "closed", G_CALLBACK(on_closed), nullptr);
-  s.popover = popover;
+  // Disconnected by itself once the popover is finalised.
+  g_signal_connect_object(anchor, "destroy", G_CALLBACK(on_anchor_destroyed), popover,
+                          GConnectFlags{});
+  s.popover = take_ref(popover);
   gtk_popover_popup(GTK_POPOVER(popover));
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+
+// Owned GLib references: a holder gives back what it holds when it goes, so no path forgets an
+// unref and none gives one back twice.
+
+#include <glib-object.h>
+
+#include <memory>
+
+namespace morva::platform::gtk {
+
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+
+// One strong reference to a GObject.
+template <class T>
+using Owned = std::unique_ptr<T, ObjectUnref>;
+
+// A new strong reference to `object`; empty for nullptr.
+template <class T>
+Owned<T> take_ref(T* object) {
+  return Owned<T>(object != nullptr ? static_cast<T*>(g_object_ref(object)) : nullptr);
+}
+
+// A reference that never keeps its object alive and reads empty once the object is finalised:
+// for anything that may go while a callback that names it is still to come.
+template <class T>
+class WeakRef {
+ public:
+  explicit WeakRef(T* object = nullptr) { g_weak_ref_init(&ref_, object); }
+  ~WeakRef() { g_weak_ref_clear(&ref_); }
+  WeakRef(const WeakRef&) = delete;
+  WeakRef& operator=(const WeakRef&) = delete;
+
+  // A strong reference for as long as the caller keeps it, or empty once the object has gone.
+  Owned<T> get() const { return Owned<T>(static_cast<T*>(g_weak_ref_get(&ref_))); }
+
+ private:
+  mutable GWeakRef ref_;
+};
+
+}  // namespace morva::platform::gtk
