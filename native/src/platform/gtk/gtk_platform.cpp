@@ -14,6 +14,7 @@
 #include "base/guard.hpp"
 #include "base/names.hpp"
 #include "base/process.hpp"
+#include "platform/display.hpp"
 #include "platform/gtk/appearance.hpp"
 #include "platform/gtk/gtk_page.hpp"
 #include "platform/gtk/image_decoder.hpp"
@@ -34,11 +35,39 @@ namespace {
 
 using namespace gtk;
 
+constexpr const char* kPagePaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+
+// Decided before GTK starts: it reads its renderer when the first window is realised, and
+// every window and menu after it reads the same; the page processes read theirs at launch.
+void draw_for_this_machine() {
+  bool gpu = false;
+  for (const char* folder : {"/dev/dri", "/dev"}) {
+    GDir* dir = g_dir_open(folder, 0, nullptr);
+    if (dir == nullptr) continue;
+    while (const char* name = g_dir_read_name(dir)) {
+      gpu = gpu || is_gpu_device(std::string(folder) + "/" + name);
+    }
+    g_dir_close(dir);
+  }
+  const Rendering rendering =
+      choose_rendering({.gpu_device = gpu,
+                        .renderer_chosen = g_getenv("GSK_RENDERER") != nullptr,
+                        .page_painting_chosen = g_getenv(kPagePaintingVariable) != nullptr});
+  if (rendering.cairo_window) {
+    g_setenv("GSK_RENDERER", "cairo", TRUE);
+    // The programs Morva starts (a browser for a link) make their own choice.
+    process::keep_from_programs("GSK_RENDERER");
+  }
+  if (rendering.cpu_painted_pages) {
+    // Read by each page's process, which inherits Morva's environment.
+    g_setenv(kPagePaintingVariable, "1", TRUE);
+    process::keep_from_programs(kPagePaintingVariable);
+  }
+}
+
 class GtkPlatform final : public Platform {
  public:
-  explicit GtkPlatform(const std::string& app_identifier)
-      : app_identifier_(app_identifier) {
-    draw_for_this_machine();
+  explicit GtkPlatform(const std::string& app_identifier) : app_identifier_(app_identifier) {
     // One instance per session: a second start hands over to the first, which comes to the
     // front, and ends with status 0. Without a session bus every start runs on its own.
     app_ = gtk_application_new(app_identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
@@ -89,8 +118,7 @@ class GtkPlatform final : public Platform {
     const WindowSettings& s = *spec.settings;
     apply_theme(s.theme);
     auto page = std::make_shared<GtkPage>(s.label, spec.hooks);
-    WebKitWebView* view =
-        create_web_view(spec, page, persistent_session(app_identifier_));
+    WebKitWebView* view = create_web_view(spec, page, persistent_session(app_identifier_));
     GtkWindow* window = gtk::create_window(app_, spec, view, *sink_);
     webkit_web_view_load_uri(view, spec.start_url.c_str());
     show_window(window, s, view);
@@ -156,36 +184,6 @@ class GtkPlatform final : public Platform {
   }
 
  private:
-  static constexpr const char* kPagePaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
-
-  // Decided before GTK starts: it reads its renderer when the first window is realised, and
-  // every window and menu after it reads the same; the page processes read theirs at launch.
-  static void draw_for_this_machine() {
-    bool gpu = false;
-    for (const char* folder : {"/dev/dri", "/dev"}) {
-      GDir* dir = g_dir_open(folder, 0, nullptr);
-      if (dir == nullptr) continue;
-      while (const char* name = g_dir_read_name(dir)) {
-        gpu = gpu || is_gpu_device(std::string(folder) + "/" + name);
-      }
-      g_dir_close(dir);
-    }
-    const Rendering rendering = choose_rendering(
-        {.gpu_device = gpu,
-         .renderer_chosen = g_getenv("GSK_RENDERER") != nullptr,
-         .page_painting_chosen = g_getenv(kPagePaintingVariable) != nullptr});
-    if (rendering.cairo_window) {
-      g_setenv("GSK_RENDERER", "cairo", TRUE);
-      // The programs Morva starts (a browser for a link) make their own choice.
-      process::keep_from_programs("GSK_RENDERER");
-    }
-    if (rendering.cpu_painted_pages) {
-      // Read by each page's process, which inherits Morva's environment.
-      g_setenv(kPagePaintingVariable, "1", TRUE);
-      process::keep_from_programs(kPagePaintingVariable);
-    }
-  }
-
   static void on_activate(GtkApplication*, gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
     if (self->activated_) {
@@ -266,7 +264,21 @@ class GtkPlatform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_gtk_platform(const std::string& app_identifier) {
+std::expected<std::unique_ptr<Platform>, std::string> make_gtk_platform(
+    const std::string& app_identifier) {
+  draw_for_this_machine();
+  // GTK's own start-up ends the program with a message of its own and status 1 when there is no
+  // display; opened here first, a missing display is a start-up failure like any other.
+  if (!gtk_init_check()) {
+    auto variable = [](const char* name) -> std::optional<std::string> {
+      const char* value = g_getenv(name);
+      if (value == nullptr || *value == '\0') return std::nullopt;
+      return value;
+    };
+    return std::unexpected(display_failure({.wayland_display = variable("WAYLAND_DISPLAY"),
+                                            .x11_display = variable("DISPLAY"),
+                                            .backend = variable("GDK_BACKEND")}));
+  }
   return std::make_unique<GtkPlatform>(app_identifier);
 }
 
