@@ -2,11 +2,11 @@
 keydown, a key it prevents does nothing else, and a key it leaves alone does what the menu item
 does. The page's editor keeps its own undo history, as rich-text editors do."""
 
-import ctypes
 import json
 import unittest
 
-from harness import E2ETestCase, _x11, _XEvent, wait_for
+from desktop_tools import PAGE_CSS, Screen, WindowManagerRequests
+from harness import E2ETestCase, WaylandDisplay, wait_for
 
 # Every key equivalent the menu bar binds, as xdotool presses it and as the page names it.
 MENU_KEYS = [("ctrl+a", "ctrl+a"), ("ctrl+c", "ctrl+c"), ("ctrl+x", "ctrl+x"),
@@ -18,10 +18,11 @@ MENU_KEYS = [("ctrl+a", "ctrl+a"), ("ctrl+c", "ctrl+c"), ("ctrl+x", "ctrl+x"),
 MARKER = "F2"
 
 KEYS_PAGE = """<!doctype html><title>chat</title>
-<body style="margin:0;background:#d0f">
-<input id="field" style="position:absolute;left:20px;top:20px;width:300px">
+<body style="margin:0;background:%COLOUR%">
+<!-- Below where the menus open, so that their items are read from the screen alone. -->
+<input id="field" style="position:absolute;left:20px;top:400px;width:300px">
 <div id="editor" contenteditable="true"
-  style="position:absolute;left:20px;top:80px;width:300px;height:30px;background:#fff"></div>
+  style="position:absolute;left:20px;top:460px;width:300px;height:30px;background:#fff"></div>
 <script>
 // The keys this page takes for itself, by name ("ctrl+shift+z").
 const TAKEN = new Set(%TAKEN%);
@@ -75,77 +76,7 @@ report({kind: 'ready', ...state()});
 
 
 def keys_page(taken):
-    return KEYS_PAGE.replace("%TAKEN%", json.dumps(sorted(taken)))
-
-
-class WindowManagerRequests:
-    """Listens where a window manager would: a client asks the window manager to make a window
-    full screen, maximised or minimised by messages to the root window, which any client may
-    watch. The test display has no window manager, so nothing acts on them; the requests are
-    what Morva does."""
-
-    def __init__(self, display_name, window):
-        x = _x11()
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XPending.argtypes = [ctypes.c_void_p]
-        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        x.XGetAtomName.restype = ctypes.c_void_p
-        x.XGetAtomName.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XFree.argtypes = [ctypes.c_void_p]
-        self.x = x
-        self.window = int(window)
-        self.dpy = x.XOpenDisplay(display_name.encode())
-        substructure_notify = 1 << 19
-        x.XSelectInput(self.dpy, x.XDefaultRootWindow(self.dpy), substructure_notify)
-        x.XSync(self.dpy, 0)
-        self.seen = []
-
-    def _atom(self, atom):
-        if atom == 0:
-            return None
-        name = self.x.XGetAtomName(self.dpy, atom)
-        text = ctypes.string_at(name).decode()
-        self.x.XFree(name)
-        return text
-
-    def requests(self):
-        """Everything Morva's window has asked for so far, in order: ("state", action, names)
-        for _NET_WM_STATE (action 1 adds, 0 removes, 2 toggles) and ("minimize",) for an
-        iconify. Messages the X server had when this was called are all included."""
-        x = self.x
-        x.XSync(self.dpy, 0)
-        while x.XPending(self.dpy):
-            event = _XEvent()
-            x.XNextEvent(self.dpy, ctypes.byref(event))
-            message = event.xclient
-            if message.type != 33 or message.window != self.window:  # ClientMessage
-                continue
-            kind = self._atom(message.message_type)
-            if kind == "_NET_WM_STATE":
-                names = tuple(n for n in (self._atom(message.data[1]), self._atom(message.data[2])) if n)
-                self.seen.append(("state", message.data[0], names))
-            elif kind == "WM_CHANGE_STATE" and message.data[0] == 3:  # IconicState
-                self.seen.append(("minimize",))
-        return list(self.seen)
-
-    def asks(self):
-        """What the window has asked to become, in words: "full screen", "maximized" and
-        "minimized" (GTK also sends the removal of states a window does not have)."""
-        words = {"_NET_WM_STATE_FULLSCREEN": "full screen",
-                 "_NET_WM_STATE_MAXIMIZED_VERT": "maximized"}
-        out = []
-        for request in self.requests():
-            if request == ("minimize",):
-                out.append("minimized")
-            elif request[1] == 1:
-                out += [words[n] for n in request[2] if n in words]
-        return out
-
-    def close(self):
-        self.x.XCloseDisplay(self.dpy)
+    return KEYS_PAGE.replace("%TAKEN%", json.dumps(sorted(taken))).replace("%COLOUR%", PAGE_CSS)
 
 
 class KeysTestCase(E2ETestCase):
@@ -156,13 +87,24 @@ class KeysTestCase(E2ETestCase):
         self.server.pages["/chat.html"] = keys_page(self.taken)
         self.last = 0
 
+    def on_wayland(self):
+        return isinstance(self.display, WaylandDisplay)
+
     def start(self):
         app = self.start_app()
-        app.wait_window()
+        if not self.on_wayland():
+            app.wait_window()
+            self.wm = WindowManagerRequests(self.display.name, app.window)
+            self.addCleanup(self.wm.close)
         self.last = self.server.wait_report(lambda r: r.get("kind") == "ready")["seq"]
-        self.wm = WindowManagerRequests(self.display.name, app.window)
-        self.addCleanup(self.wm.close)
         return app
+
+    def send_keys(self, app, *keys):
+        if self.on_wayland():
+            # The compositor's window on its X server passes them to the focused window.
+            Screen(self.display.x_server.name).run("xdotool", "key", "--clearmodifiers", *keys)
+        else:
+            app.key(*keys)
 
     def next_report(self, kind, **fields):
         """The page's next report of `kind` with these fields, after those already taken."""
@@ -174,7 +116,7 @@ class KeysTestCase(E2ETestCase):
 
     def press(self, app, key, name):
         """Presses `key`; the page's report of its keydown."""
-        app.key(key)
+        self.send_keys(app, key)
         return self.next_report("keydown", name=name)
 
     def settled(self, app):
@@ -222,7 +164,7 @@ class PageTakesEveryKey(KeysTestCase):
 
     def test_the_editors_own_undo_and_redo_run_instead_of_the_engines(self):
         app = self.start()
-        app.key("Tab")  # into the editor
+        self.send_keys(app, "Tab")  # into the editor
         app.x("xdotool", "type", "abc")
         wait_for(lambda: any(r.get("kind") == "input" and r["editor"] == "abc"
                              for r in self.server.reports), what="the typed text")
@@ -273,7 +215,7 @@ class PageLeavesTheKeys(KeysTestCase):
 
     def test_the_editors_undo_is_the_engines_when_the_page_leaves_ctrl_z(self):
         app = self.start()
-        app.key("Tab")
+        self.send_keys(app, "Tab")
         app.x("xdotool", "type", "abc")
         wait_for(lambda: any(r.get("kind") == "input" and r["editor"] == "abc"
                              for r in self.server.reports), what="the typed text")
