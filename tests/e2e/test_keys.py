@@ -5,7 +5,7 @@ does. The page's editor keeps its own undo history, as rich-text editors do."""
 import json
 import unittest
 
-from desktop_tools import PAGE_CSS, Screen, WindowManagerRequests
+from desktop_tools import PAGE_CSS, WINDOW_MENU, Menus, Screen, WindowManagerRequests
 from harness import E2ETestCase, WaylandDisplay, wait_for
 
 # Every key equivalent the menu bar binds, as xdotool presses it and as the page names it.
@@ -97,6 +97,11 @@ class KeysTestCase(E2ETestCase):
             self.wm = WindowManagerRequests(self.display.name, app.window)
             self.addCleanup(self.wm.close)
         self.last = self.server.wait_report(lambda r: r.get("kind") == "ready")["seq"]
+        if self.on_wayland():
+            # A click in the field: the compositor gives the window the keyboard.
+            screen = Screen(self.display.x_server.name)
+            left, top = wait_for(lambda: screen.shot().page(), what="the page on the screen")
+            screen.click(left + 60, top + 410)
         return app
 
     def send_keys(self, app, *keys):
@@ -224,6 +229,51 @@ class PageLeavesTheKeys(KeysTestCase):
         self.next_report("input", type="historyUndo", editor="")
         self.assertFalse(self.press(app, "ctrl+shift+z", "ctrl+shift+z")["prevented"])
         self.next_report("input", type="historyRedo", editor="abc")
+
+
+class DesktopKeysTestCase(KeysTestCase):
+    """F11 and Ctrl+M on a desktop whose window manager does what they ask (a Wayland
+    compositor)."""
+
+    display_class = WaylandDisplay
+
+    def setUp(self):
+        super().setUp()
+        self.screen = Screen(self.display.x_server.name)
+
+    def page_at(self):
+        return self.screen.shot().page()
+
+    def full_screen(self):
+        # Nothing above the page but the menu bar, at the top of the screen.
+        return (at := self.page_at()) and at[0] == 0 and at[1] < 40
+
+
+class WindowKeysLeftAlone(DesktopKeysTestCase):
+    def test_keys_the_page_leaves_make_the_window_full_screen_and_minimise_it(self):
+        app = self.start()
+        home = wait_for(self.page_at, what="the window")
+        self.assertFalse(self.press(app, "F11", "F11")["prevented"])
+        wait_for(self.full_screen, what="full screen")
+        self.assertFalse(self.press(app, "F11", "F11")["prevented"])
+        wait_for(lambda: self.page_at() == home, what="the window back in its place")
+        self.assertFalse(self.press(app, "ctrl+m", "ctrl+m")["prevented"])
+        wait_for(lambda: self.page_at() is None, what="the window minimised")
+
+
+class WindowKeysTaken(DesktopKeysTestCase):
+    taken = ["F11", "ctrl+m"]
+
+    def test_keys_the_page_takes_leave_the_window_as_it_is(self):
+        app = self.start()
+        self.assertTrue(self.press(app, "F11", "F11")["prevented"])
+        self.assertTrue(self.press(app, "ctrl+m", "ctrl+m")["prevented"])
+        self.settled(app)
+        # Had either key acted, the window would be full screen or off the screen by now, and
+        # Zoom, asked of the desktop after them, could not make it maximised where it is seen.
+        Menus(self.screen).choose(WINDOW_MENU, "Zoom")
+        wait_for(lambda: (at := self.page_at()) and at[0] == 0 and at[1] > 60,
+                 what="the window maximised")
 
 
 if __name__ == "__main__":
