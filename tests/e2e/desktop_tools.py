@@ -197,7 +197,8 @@ class WindowManagerRequests:
 
     def asks(self):
         """What the window has asked to become, in words: "full screen", "maximized" and
-        "minimized" (GTK also sends the removal of states a window does not have)."""
+        "minimized". GTK also asks, now and then of its own accord, to take away states the
+        window does not have; those are left out."""
         words = {"_NET_WM_STATE_FULLSCREEN": "full screen",
                  "_NET_WM_STATE_MAXIMIZED_VERT": "maximized"}
         out = []

@@ -161,7 +161,7 @@ class PageTakesEveryKey(KeysTestCase):
                 self.assertEqual((after["field"], after["start"], after["end"]), ("abc", 3, 3))
                 # The window stays, in its size, and was never asked to change.
                 self.assertEqual((after["width"], after["height"]), (1200, 820))
-                self.assertEqual(self.wm.requests(), [])
+                self.assertEqual(self.wm.asks(), [])
                 self.assertIsNone(app.proc.poll())
         self.assertEqual([r["kind"] for r in self.server.reports
                           if r.get("kind") in ("input", "select", "copy", "cut", "paste")

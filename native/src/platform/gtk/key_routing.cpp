@@ -7,13 +7,15 @@
 // there unhandled, and the view puts the same event back into GTK's queue
 // (gdk_display_put_event). On that second delivery the view lets it pass on to its parents. With
 // the shortcuts moved to the bubble phase they therefore meet a key in a web view only on its
-// second delivery, once the page has had it; a key aimed anywhere else (an open menu, a window
-// without focus) bubbles up to the window at once and meets them there.
+// second delivery, once the page has had it. A key aimed at no web view reaches them as before.
+// The engine itself takes Ctrl+A, Ctrl+X, Ctrl+C and Ctrl+V (its own editing keys, in editable
+// text or not): those never come back, so the menu's Cut, Copy, Paste and Select All run only
+// when chosen from the menu.
 //
 // The page also keeps the keyboard focus through a use of the menu bar. GTK 4.8's menu bar takes
 // the focus when the pointer merely passes over one of its titles (set_active_item grabs it for
 // the title) and leaves it on the title once a menu opened from there closes: the user's typing
-// then went nowhere until they clicked into the page again.
+// would then go nowhere until they clicked into the page again.
 
 #include "platform/gtk/key_routing.hpp"
 
