@@ -189,7 +189,8 @@ class WindowManagerRequests:
                 continue
             kind = self._atom(message.message_type)
             if kind == "_NET_WM_STATE":
-                names = tuple(n for n in (self._atom(message.data[1]), self._atom(message.data[2])) if n)
+                atoms = (self._atom(message.data[1]), self._atom(message.data[2]))
+                names = tuple(n for n in atoms if n)
                 self.seen.append(("state", message.data[0], names))
             elif kind == "WM_CHANGE_STATE" and message.data[0] == 3:  # IconicState
                 self.seen.append(("minimize",))

@@ -248,6 +248,10 @@ class DesktopKeysTestCase(KeysTestCase):
         # Nothing above the page but the menu bar, at the top of the screen.
         return (at := self.page_at()) and at[0] == 0 and at[1] < 40
 
+    def maximized(self):
+        # The whole width, under the desktop's panel, the window's title bar and the menu bar.
+        return (at := self.page_at()) and at[0] == 0 and at[1] > 60
+
 
 class WindowKeysLeftAlone(DesktopKeysTestCase):
     def test_keys_the_page_leaves_make_the_window_full_screen_and_minimise_it(self):
@@ -272,8 +276,7 @@ class WindowKeysTaken(DesktopKeysTestCase):
         # Had either key acted, the window would be full screen or off the screen by now, and
         # Zoom, asked of the desktop after them, could not make it maximised where it is seen.
         Menus(self.screen).choose(WINDOW_MENU, "Zoom")
-        wait_for(lambda: (at := self.page_at()) and at[0] == 0 and at[1] > 60,
-                 what="the window maximised")
+        wait_for(self.maximized, what="the window maximised")
 
 
 if __name__ == "__main__":

@@ -5,8 +5,8 @@ and copy and paste in a page."""
 import unittest
 
 from desktop_tools import APP_MENU, EDIT_MENU, VIEW_MENU, WINDOW_MENU, Menus, Screen
-from harness import E2ETestCase, WaylandDisplay, pixel, wait_for
-from test_keys import KeysTestCase
+from harness import E2ETestCase, pixel, wait_for
+from test_keys import DesktopKeysTestCase, KeysTestCase
 
 FIELDS_PAGE = """<!doctype html><title>chat</title><body style="margin:0;background:#000">
 <input id="a" value="copy me" style="position:absolute;left:20px;top:20px;width:300px">
@@ -74,10 +74,10 @@ class ItemsChosenWithTheMouse(KeysTestCase):
         super().setUp()
         self.bar = Menus(Screen(self.display.name))
 
-    def click_field(self, app):
-        shot = Screen(self.display.name).shot()
-        left, top = shot.page()
-        Screen(self.display.name).click(left + 60, top + 410)
+    def click_field(self):
+        screen = Screen(self.display.name)
+        left, top = screen.shot().page()
+        screen.click(left + 60, top + 410)
 
     def test_about_shows_the_name_and_the_version(self):
         app = self.start()
@@ -90,7 +90,7 @@ class ItemsChosenWithTheMouse(KeysTestCase):
         app.x("xdotool", "key", "Tab", "ctrl+c", "Escape")
         wait_for(lambda: not app.x("xdotool", "search", "--onlyvisible", "--name",
                                    "^About Morva$", check=False).split(), what="About to close")
-        self.click_field(app)
+        self.click_field()
         self.send_keys(app, "ctrl+v")
         self.next_report("input", type="insertFromPaste", field="0.1.0")
 
@@ -142,37 +142,24 @@ class ItemsChosenWithTheMouse(KeysTestCase):
         self.next_report("input", field="c")
 
 
-class ItemsChosenWithTheMouseOnADesktop(KeysTestCase):
+class ItemsChosenWithTheMouseOnADesktop(DesktopKeysTestCase):
     """On a desktop whose window manager does what the window items ask (a Wayland compositor)."""
-
-    display_class = WaylandDisplay
-
-    def setUp(self):
-        super().setUp()
-        self.screen = Screen(self.display.x_server.name)
-        self.bar = Menus(self.screen)
-
-    def page_at(self):
-        return self.screen.shot().page()
 
     def test_full_screen_zoom_and_minimize_do_what_they_say(self):
         self.start()
+        bar = Menus(self.screen)
         home = wait_for(self.page_at, what="the window")
         self.assertGreater(home[0], 0)
-        # Full screen: nothing above the page but the menu bar, at the top of the screen.
-        self.bar.choose(VIEW_MENU, "Toggle Full Screen")
-        wait_for(lambda: (at := self.page_at()) and at[0] == 0 and at[1] < 40, what="full screen")
-        self.bar.choose(VIEW_MENU, "Toggle Full Screen")
+        bar.choose(VIEW_MENU, "Toggle Full Screen")
+        wait_for(self.full_screen, what="full screen")
+        bar.choose(VIEW_MENU, "Toggle Full Screen")
         wait_for(lambda: self.page_at() == home, what="the window back in its place")
-        # Zoom: the whole width, under the desktop's panel, the window's title bar and the menu
-        # bar.
-        self.bar.choose(WINDOW_MENU, "Zoom")
-        wait_for(lambda: (at := self.page_at()) and at[0] == 0 and at[1] > 60,
-                 what="the window maximised")
-        self.bar.choose(WINDOW_MENU, "Zoom")
+        bar.choose(WINDOW_MENU, "Zoom")
+        wait_for(self.maximized, what="the window maximised")
+        bar.choose(WINDOW_MENU, "Zoom")
         wait_for(lambda: self.page_at() == home, what="the window back in its place")
         # Minimize: off the screen.
-        self.bar.choose(WINDOW_MENU, "Minimize")
+        bar.choose(WINDOW_MENU, "Minimize")
         wait_for(lambda: self.page_at() is None, what="the window minimised")
 
 
