@@ -51,12 +51,12 @@ void run_with_extra_commands(ExtraCommands extra) {
   const std::string error_prefix =
       "error while running " + std::string(names::kShellWord) + " application: ";
   auto platform = platform::make_gtk_platform(manifest->settings.app_identifier);
-  if (!platform) fatal(error_prefix + "the event loop could not be created");
-  auto app = App::build(std::move(*builder), std::move(*manifest), *platform);
+  if (!platform) fatal(error_prefix + platform.error());
+  auto app = App::build(std::move(*builder), std::move(*manifest), **platform);
   if (!app) fatal(error_prefix + app.error());
 
   // 6. The loop; windows appear when it reports Ready.
-  const int status = platform->run(**app);
+  const int status = (*platform)->run(**app);
   std::exit(status);
 }
 

@@ -108,6 +108,9 @@ TEST(MenuModel, LinuxAcceleratorsAndWhatIsDrawn) {
       {{"z", kShift | kCommand}, "<Shift><Control>z"},
       {{"h", kOption | kCommand}, "<Alt><Control>h"},
       {{"f", kControl | kCommand}, "F11"},
+      // Hide binds no key: Ctrl+H stays the page's.
+      {{"h", kCommand}, ""},
+      {{"h", kShift | kCommand}, "<Shift><Control>h"},
       {{"", 0}, ""},
   };
   for (const auto& [key, accel] : accels) EXPECT_EQ(linux_accelerator(key), accel) << accel;
@@ -115,12 +118,31 @@ TEST(MenuModel, LinuxAcceleratorsAndWhatIsDrawn) {
   const auto spec = to_spec(build_default_menu(identity(), AppSettings{}, "Morva"));
   ASSERT_EQ(spec.submenus.size(), 6u);
   std::vector<std::string> hidden;
+  std::vector<std::pair<std::string, std::string>> bound;
   for (const auto& sub : spec.submenus) {
     for (const auto& entry : sub.entries) {
       if (!entry.shown) hidden.push_back(entry.title);
+      if (entry.shown && !entry.separator) bound.emplace_back(entry.title, entry.accelerator);
     }
   }
   EXPECT_EQ(hidden, (std::vector<std::string>{"Services", "Hide Others"}));
+  // The keys the drawn bar binds, menu by menu.
+  EXPECT_EQ(bound, (std::vector<std::pair<std::string, std::string>>{
+                       {"About Morva", ""},
+                       {"Hide Morva", ""},
+                       {"Quit Morva", "<Control>q"},
+                       {"Close Window", "<Control>w"},
+                       {"Undo", "<Control>z"},
+                       {"Redo", "<Shift><Control>z"},
+                       {"Cut", "<Control>x"},
+                       {"Copy", "<Control>c"},
+                       {"Paste", "<Control>v"},
+                       {"Select All", "<Control>a"},
+                       {"Toggle Full Screen", "F11"},
+                       {"Minimize", "<Control>m"},
+                       {"Zoom", ""},
+                       {"Close Window", "<Control>w"},
+                   }));
   EXPECT_EQ(spec.about.name, "Morva");
   EXPECT_EQ(spec.about.version, "0.1.0");
 }

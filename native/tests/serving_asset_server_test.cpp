@@ -175,6 +175,19 @@ TEST(ServingRespond, WithoutAStartPageUnknownNamesAnswer500) {
   }
 }
 
+// A request whose handling fails inside Morva is answered 500 with the same origin header.
+TEST(ServingRespond, AFailureInsideMorvaAnswers500WithTheOriginHeader) {
+  for (std::string_view origin : {kOrigin, std::string_view("null")}) {
+    SCOPED_TRACE(origin);
+    const platform::Response r = internal_error_response(origin);
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(body_of(r), "the request failed inside Morva");
+    EXPECT_EQ(headers_of(r), (std::map<std::string, std::string>{
+                                 {"Access-Control-Allow-Origin", std::string(origin)},
+                                 {"Content-Type", "text/plain"}}));
+  }
+}
+
 TEST(ServingRespond, ReportsEachFallbackAndTheFailure) {
   const AssetBundle bundle = make_bundle({{"/main.js", "x"}});
   {

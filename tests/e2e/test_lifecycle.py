@@ -1,12 +1,16 @@
 """How Morva ends when the desktop session or a terminal asks it to: like Quit, with status 0
-and nothing of the page's data lost."""
+and nothing of the page's data lost; and how it ends when there is no display to show it on."""
 
 import os
+import shutil
 import signal
+import subprocess
+import tempfile
 import time
 import unittest
+from pathlib import Path
 
-from harness import E2ETestCase
+from harness import TIME_SCALE, E2ETestCase, binary
 
 STORE_PAGE = """<!doctype html><body><script>
 const seen = document.cookie;
@@ -44,6 +48,23 @@ class Signals(E2ETestCase):
         second, report = self.run_until_stored(home=first.home)
         self.assertIn(written["cookie"], report["seen"])
         self.assertEqual(report["stored"], written["local"])
+
+
+class NoDisplay(unittest.TestCase):
+    def test_start_up_without_a_display_says_why_and_ends_with_status_101(self):
+        home = Path(tempfile.mkdtemp(prefix="morva-e2e-"))
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        # An empty runtime folder: no Wayland socket of a session to fall back on.
+        (home / "run").mkdir(mode=0o700)
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "DBUS_", "WAYLAND", "GDK_")) and k != "DISPLAY"}
+        env.update(HOME=str(home), XDG_RUNTIME_DIR=str(home / "run"))
+        run = subprocess.run([str(binary("morva_e2e"))], env=env, capture_output=True, text=True,
+                             timeout=30 * TIME_SCALE)
+        self.assertEqual(run.returncode, 101, run.stderr)
+        self.assertEqual(run.stderr.splitlines(), [
+            "error while running Morva application: "
+            "no display to open: neither WAYLAND_DISPLAY nor DISPLAY is set"])
 
 
 if __name__ == "__main__":

@@ -169,6 +169,19 @@ class LauncherBurst(LinkTestCase):
         self.assertEqual(zombie_children(app.proc.pid), [])
 
 
+class OpenerFunctions(LinkTestCase):
+    binary_name = "morva_e2e_local"
+    pages = {"/local-page": "/links.html?api=1"}
+
+    def test_open_url_and_open_path_resolve_to_undefined(self):
+        self.start()
+        report = self.server.wait_report(lambda r: r.get("kind") == "api")
+        self.assertEqual({k: report.get(k) for k in ("error", "opened", "path", "revealed")},
+                         {"error": None, "opened": "undefined", "path": "undefined",
+                          "revealed": None})
+        wait_for(lambda: self.recorder.urls() == ["https://example.com/api"], what="the URL opened")
+
+
 def zombie_children(pid):
     """Children of `pid` that have ended but were never reaped."""
     found = []

@@ -167,7 +167,7 @@ platform::PageHooks App::page_hooks(const WindowSettings& settings, const std::s
     WorkerPool::shared().spawn([assets, origin, uri = std::move(request.uri), responder] {
       guarded(
           "an asset request", [&] { responder->respond(serving::respond(*assets, origin, uri)); },
-          [&] { responder->respond(serving::internal_error_response()); });
+          [&] { responder->respond(serving::internal_error_response(origin)); });
     });
   };
   hooks.on_ipc_request = [this, label](platform::SchemeRequest request,

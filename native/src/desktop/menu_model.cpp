@@ -125,6 +125,9 @@ MenuBar build_default_menu(const PackageIdentity& identity, const AppSettings& s
 
 std::string linux_accelerator(const KeyEquivalent& key) {
   if (key.key.empty()) return {};
+  // Hide: desktops here have no shortcut that hides an application, and Ctrl+H is the pages'
+  // own (history, find and replace).
+  if (key.key == "h" && key.modifiers == kCommand) return {};
   if (key.key == "f" && key.modifiers == (kControl | kCommand)) return "F11";
   std::string out;
   if (key.modifiers & kShift) out += "<Shift>";

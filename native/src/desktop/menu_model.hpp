@@ -96,7 +96,7 @@ MenuBar build_default_menu(const PackageIdentity& identity, const AppSettings& s
                            std::string_view app_name);
 
 // The key equivalent in the toolkit's accelerator syntax on Linux: Command → Ctrl,
-// Option → Alt, Control+Command+F (full screen) → F11.
+// Option → Alt, Control+Command+F (full screen) → F11; Command+H (hide) binds no key.
 std::string linux_accelerator(const KeyEquivalent& key);
 
 // What the backend draws: Services and Hide Others mean nothing on Linux and are not shown.

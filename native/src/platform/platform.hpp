@@ -309,7 +309,8 @@ class Platform : public MainLoop {
                                                              std::uint32_t max_side) const = 0;
 };
 
-// The GTK 4 / WebKitGTK backend.
-std::unique_ptr<Platform> make_gtk_platform(const std::string& app_identifier);
+// The GTK 4 / WebKitGTK backend, or why it cannot start (no display to open).
+std::expected<std::unique_ptr<Platform>, std::string> make_gtk_platform(
+    const std::string& app_identifier);
 
 }  // namespace morva::platform

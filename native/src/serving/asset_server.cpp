@@ -110,8 +110,10 @@ platform::Response no_page_response() {
   return {404, {{"Content-Type", "text/plain"}}, to_bytes("no page for this request")};
 }
 
-platform::Response internal_error_response() {
-  return {500, {{"Content-Type", "text/plain"}}, to_bytes("the request failed inside Morva")};
+platform::Response internal_error_response(std::string_view origin) {
+  return {500,
+          {{"Access-Control-Allow-Origin", std::string(origin)}, {"Content-Type", "text/plain"}},
+          to_bytes("the request failed inside Morva")};
 }
 
 platform::Response respond(const AssetBundle& bundle, std::string_view origin,

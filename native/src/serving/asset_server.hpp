@@ -33,8 +33,9 @@ std::expected<ResolvedAsset, std::string> resolve_asset(const AssetBundle& bundl
                                                         std::string_view path);
 // The answer to a request from a web view that has no page any more.
 platform::Response no_page_response();
-// The answer to a request whose handling failed inside the host.
-platform::Response internal_error_response();
+// The answer to a request from a web view of `origin` whose handling failed inside the host:
+// a 500 with the same origin header as every other answer.
+platform::Response internal_error_response(std::string_view origin);
 // The whole answer to one request of the private scheme. Method, headers and body of the request
 // play no part, so only its URI is taken.
 platform::Response respond(const AssetBundle& bundle, std::string_view origin,

@@ -14,6 +14,7 @@
 #include "base/guard.hpp"
 #include "base/names.hpp"
 #include "base/process.hpp"
+#include "platform/display.hpp"
 #include "platform/gtk/appearance.hpp"
 #include "platform/gtk/engine_probe.hpp"
 #include "platform/gtk/gtk_page.hpp"
@@ -36,10 +37,48 @@ namespace {
 
 using namespace gtk;
 
+constexpr const char* kPagePaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+constexpr const char* kDmabufVariable = "WEBKIT_DISABLE_DMABUF_RENDERER";
+
+// Decided before GTK starts: it reads its renderer when the first window is realised, and
+// every window and menu after it reads the same; the page processes read theirs at launch.
+void draw_for_this_machine() {
+  bool gpu = false;
+  for (const char* folder : {"/dev/dri", "/dev"}) {
+    GDir* dir = g_dir_open(folder, 0, nullptr);
+    if (dir == nullptr) continue;
+    while (const char* name = g_dir_read_name(dir)) {
+      gpu = gpu || is_gpu_device(std::string(folder) + "/" + name);
+    }
+    g_dir_close(dir);
+  }
+  const Rendering rendering =
+      choose_rendering({.gpu_device = gpu,
+                        .renderer_chosen = g_getenv("GSK_RENDERER") != nullptr,
+                        .page_painting_chosen = g_getenv(kPagePaintingVariable) != nullptr,
+                        .nvidia_driver = g_file_test("/sys/module/nvidia", G_FILE_TEST_IS_DIR) ||
+                                         g_file_test("/proc/driver/nvidia", G_FILE_TEST_IS_DIR),
+                        .dmabuf_renderer_chosen = g_getenv(kDmabufVariable) != nullptr});
+  if (rendering.cairo_window) {
+    g_setenv("GSK_RENDERER", "cairo", TRUE);
+    // The programs Morva starts (a browser for a link) make their own choice.
+    process::keep_from_programs("GSK_RENDERER");
+  }
+  if (rendering.cpu_painted_pages) {
+    // Read by each page's process, which inherits Morva's environment.
+    g_setenv(kPagePaintingVariable, "1", TRUE);
+    process::keep_from_programs(kPagePaintingVariable);
+  }
+  if (rendering.no_dmabuf_pages) {
+    // Read by the engine before its first view, and by each page's process.
+    g_setenv(kDmabufVariable, "1", TRUE);
+    process::keep_from_programs(kDmabufVariable);
+  }
+}
+
 class GtkPlatform final : public Platform {
  public:
   explicit GtkPlatform(const std::string& app_identifier) : app_identifier_(app_identifier) {
-    draw_for_this_machine();
     // One instance per session: a second start hands over to the first, which comes to the
     // front, and ends with status 0. Without a session bus every start runs on its own.
     app_ = gtk_application_new(app_identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
@@ -152,45 +191,6 @@ class GtkPlatform final : public Platform {
   }
 
  private:
-  static constexpr const char* kPagePaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
-  static constexpr const char* kDmabufVariable = "WEBKIT_DISABLE_DMABUF_RENDERER";
-
-  // Decided before GTK starts: it reads its renderer when the first window is realised, and
-  // every window and menu after it reads the same; the page processes read theirs at launch.
-  static void draw_for_this_machine() {
-    bool gpu = false;
-    for (const char* folder : {"/dev/dri", "/dev"}) {
-      GDir* dir = g_dir_open(folder, 0, nullptr);
-      if (dir == nullptr) continue;
-      while (const char* name = g_dir_read_name(dir)) {
-        gpu = gpu || is_gpu_device(std::string(folder) + "/" + name);
-      }
-      g_dir_close(dir);
-    }
-    const Rendering rendering =
-        choose_rendering({.gpu_device = gpu,
-                          .renderer_chosen = g_getenv("GSK_RENDERER") != nullptr,
-                          .page_painting_chosen = g_getenv(kPagePaintingVariable) != nullptr,
-                          .nvidia_driver = g_file_test("/sys/module/nvidia", G_FILE_TEST_IS_DIR) ||
-                                           g_file_test("/proc/driver/nvidia", G_FILE_TEST_IS_DIR),
-                          .dmabuf_renderer_chosen = g_getenv(kDmabufVariable) != nullptr});
-    if (rendering.cairo_window) {
-      g_setenv("GSK_RENDERER", "cairo", TRUE);
-      // The programs Morva starts (a browser for a link) make their own choice.
-      process::keep_from_programs("GSK_RENDERER");
-    }
-    if (rendering.cpu_painted_pages) {
-      // Read by each page's process, which inherits Morva's environment.
-      g_setenv(kPagePaintingVariable, "1", TRUE);
-      process::keep_from_programs(kPagePaintingVariable);
-    }
-    if (rendering.no_dmabuf_pages) {
-      // Read by the engine before its first view, and by each page's process.
-      g_setenv(kDmabufVariable, "1", TRUE);
-      process::keep_from_programs(kDmabufVariable);
-    }
-  }
-
   static void on_activate(GtkApplication*, gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
     if (self->activated_) {
@@ -261,7 +261,21 @@ class GtkPlatform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_gtk_platform(const std::string& app_identifier) {
+std::expected<std::unique_ptr<Platform>, std::string> make_gtk_platform(
+    const std::string& app_identifier) {
+  draw_for_this_machine();
+  // GTK's own start-up ends the program with a message of its own and status 1 when there is no
+  // display; opened here first, a missing display is a start-up failure like any other.
+  if (!gtk_init_check()) {
+    auto variable = [](const char* name) -> std::optional<std::string> {
+      const char* value = g_getenv(name);
+      if (value == nullptr || *value == '\0') return std::nullopt;
+      return value;
+    };
+    return std::unexpected(display_failure({.wayland_display = variable("WAYLAND_DISPLAY"),
+                                            .x11_display = variable("DISPLAY"),
+                                            .backend = variable("GDK_BACKEND")}));
+  }
   return std::make_unique<GtkPlatform>(app_identifier);
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/guard.hpp"
 #include "platform/gtk/content_size.hpp"
+#include "platform/gtk/key_routing.hpp"
 #include "platform/gtk/window_state.hpp"
 #include "platform/gtk/x11.hpp"
 
@@ -54,6 +55,8 @@ GtkWindow* create_window(GtkApplication* app, const WindowSpec& spec, WebKitWebV
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app));
   // GTK 4 leaves the application's menu bar hidden unless asked.
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+  // The page sees a key before the menu bar's shortcuts, which act on what it leaves.
+  let_pages_see_keys_first(window);
   gtk_window_set_title(window, s.title.c_str());
   gtk_window_set_icon_name(window, spec.app_identifier.c_str());
   // The content size, until the window knows what it draws around the view (see on_realize).
