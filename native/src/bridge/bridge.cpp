@@ -4,6 +4,7 @@
 
 #include "base/guard.hpp"
 #include "base/json_text.hpp"
+#include "base/memory.hpp"
 #include "base/names.hpp"
 #include "base/url.hpp"
 #include "bridge/reply_encoding.hpp"
@@ -24,6 +25,13 @@ std::string message_too_large_text() {
   return "the call message is longer than the limit of " +
          std::to_string(platform::kMaxMessageLength) + " characters; it was not read";
 }
+
+namespace {
+
+// A call at least this large leaves enough freed memory behind to be worth giving back.
+constexpr std::size_t kLargeCall = std::size_t{1} * 1024 * 1024;
+
+}  // namespace
 
 std::string message_page_url(bool sealed, std::string_view committed_url) {
   const bool committed_private = is_private_origin(committed_url);
@@ -72,6 +80,7 @@ void Bridge::handle_scheme_request(const std::string& page_label, platform::Sche
     responder->respond(failure_response(head.error()));
     return;
   }
+  if (request.body.size() >= kLargeCall) loop_.post(return_free_memory);
   // A call with the wrong key is only checked as far as an answer is owed for it: a body that
   // does not read is answered, and nothing is built.
   const bool key_ok = head->call.invoke_key == keys_.invoke_key;
@@ -98,6 +107,7 @@ void Bridge::handle_message(const std::string& page_label, platform::IpcMessage 
     page->evaluate_script("console.error(" + json_quote(message_too_large_text()) + ")");
     return;
   }
+  if (message.text.size() >= kLargeCall) loop_.post(return_free_memory);
   auto head = scan_message(message.text);
   if (!head) {
     page->evaluate_script("console.error(" + json_quote(head.error()) + ")");

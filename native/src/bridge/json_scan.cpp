@@ -3,27 +3,30 @@
 namespace morva::bridge {
 namespace {
 
-// What the reader's tree costs, roughly, on a 64-bit build: every value takes a 16-byte slot in
-// its parent; strings, arrays and objects own a heap block besides (a string's text, once past
-// its small buffer), arrays keep spare capacity while they grow, and each object member is a map
-// node with its key.
+// What the reader's tree costs on a 64-bit glibc build, heap blocks counted with their malloc
+// overhead: every value takes a 16-byte slot in its parent; a string is a block of its own (its
+// text a second one, once past the small buffer); arrays and objects own a block, arrays keep
+// up to as much spare room again as they grow, and each object member is a map node with its key.
 constexpr std::size_t kSlot = 16;
-constexpr std::size_t kStringBlock = 32;
+constexpr std::size_t kStringBlock = 48;
 constexpr std::size_t kSmallString = 15;
-constexpr std::size_t kArrayBlock = 24;
-constexpr std::size_t kArraySpare = 8;  // per element
-constexpr std::size_t kObjectBlock = 48;
-constexpr std::size_t kMemberNode = 48;
+constexpr std::size_t kTextOverhead = 16;
+constexpr std::size_t kArrayBlock = 32;
+constexpr std::size_t kArraySpare = 16;  // per element
+constexpr std::size_t kObjectBlock = 64;
+constexpr std::size_t kMemberNode = 96;  // the node holds the key's string object
 
-std::size_t string_cost(std::size_t length) {
-  return kStringBlock + (length > kSmallString ? length + 1 : 0);
+std::size_t text_cost(std::size_t length) {
+  return length > kSmallString ? length + 1 + kTextOverhead : 0;
 }
+
+std::size_t string_cost(std::size_t length) { return kStringBlock + text_cost(length); }
 
 }  // namespace
 
 bool TreeMeter::string(std::size_t length) { return value(string_cost(length)); }
 
-bool TreeMeter::key(std::size_t length) { return add(kMemberNode + string_cost(length)); }
+bool TreeMeter::key(std::size_t length) { return add(kMemberNode + text_cost(length)); }
 
 bool TreeMeter::open(bool object) {
   if (!value(object ? kObjectBlock : kArrayBlock)) return false;
@@ -115,42 +118,69 @@ std::expected<void, std::string> check_json(const Bytes& text, const JsonBounds&
 
 namespace {
 
-// Thrown from the reader's callback to stop it where a bound is passed.
-struct BoundPassed {};
+// Builds the tree as the reader goes, each step metered first, so that the reading stops where a
+// bound is passed with no more of the tree built than the bounds allow. (The reader's own
+// callback form cannot do this: it looks through an array for dropped values after each object
+// it ends, which takes time in the square of the array's length.)
+class BoundedBuilder final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  BoundedBuilder(nlohmann::json& out, const JsonBounds& bounds)
+      : meter_(bounds), dom_(out, false) {}
+
+  bool null() override { return meter_.scalar() && dom_.null(); }
+  bool boolean(bool value) override { return meter_.scalar() && dom_.boolean(value); }
+  bool number_integer(number_integer_t value) override {
+    return meter_.scalar() && dom_.number_integer(value);
+  }
+  bool number_unsigned(number_unsigned_t value) override {
+    return meter_.scalar() && dom_.number_unsigned(value);
+  }
+  bool number_float(number_float_t value, const string_t& text) override {
+    return meter_.scalar() && dom_.number_float(value, text);
+  }
+  bool string(string_t& value) override {
+    return meter_.string(value.size()) && dom_.string(value);
+  }
+  bool binary(binary_t& value) override { return meter_.scalar() && dom_.binary(value); }
+  bool start_object(std::size_t size) override {
+    return meter_.open(true) && dom_.start_object(size);
+  }
+  bool key(string_t& name) override { return meter_.key(name.size()) && dom_.key(name); }
+  bool end_object() override {
+    meter_.close();
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t size) override {
+    return meter_.open(false) && dom_.start_array(size);
+  }
+  bool end_array() override {
+    meter_.close();
+    return dom_.end_array();
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    error_ = e.what();
+    return false;
+  }
+
+  std::string error() const { return error_.empty() ? meter_.error() : error_; }
+
+ private:
+  TreeMeter meter_;
+  nlohmann::detail::json_sax_dom_parser<nlohmann::json> dom_;
+  std::string error_;
+};
 
 template <typename Text>
 std::expected<nlohmann::json, std::string> parse(const Text& text, const JsonBounds& bounds) {
-  using Event = nlohmann::json::parse_event_t;
-  TreeMeter meter(bounds);
-  auto within = [&](int, Event event, nlohmann::json& value) {
-    bool ok = true;
-    switch (event) {
-      case Event::object_start:
-      case Event::array_start:
-        ok = meter.open(event == Event::object_start);
-        break;
-      case Event::object_end:
-      case Event::array_end:
-        meter.close();
-        break;
-      case Event::key:
-        ok = meter.key(value.get_ref<const std::string&>().size());
-        break;
-      case Event::value:
-        ok = value.is_string() ? meter.string(value.get_ref<const std::string&>().size())
-                               : meter.scalar();
-        break;
-    }
-    if (!ok) throw BoundPassed{};
-    return true;
-  };
-  try {
-    return nlohmann::json::parse(text.begin(), text.end(), within);
-  } catch (const BoundPassed&) {
-    return std::unexpected(meter.error());
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(std::string(e.what()));
+  nlohmann::json out;
+  BoundedBuilder builder(out, bounds);
+  nlohmann::json_sax<nlohmann::json>* sax = &builder;
+  if (!nlohmann::json::sax_parse(text.begin(), text.end(), sax,
+                                 nlohmann::json::input_format_t::json, true)) {
+    const std::string error = builder.error();
+    return std::unexpected(error.empty() ? std::string("the JSON text could not be read") : error);
   }
+  return out;
 }
 
 }  // namespace

@@ -18,10 +18,11 @@ struct JsonBounds {
   std::size_t max_depth = 128;
   // An estimate of the tree's memory (see JsonScanner), not a count of values: an array of
   // numbers costs far less per byte of text than an array of empty objects.
-  std::size_t max_tree_bytes = std::size_t{128} * 1024 * 1024;
+  std::size_t max_tree_bytes = std::size_t{144} * 1024 * 1024;
 };
 
-// What a call's JSON may make: every reader of a page's JSON uses these.
+// What a call's JSON may make: every reader of a page's JSON uses these. The largest real call,
+// an image's pixels as numbers filling a whole request body, fits.
 inline constexpr JsonBounds kCallJsonBounds{};
 
 // What a JSON text's tree costs, counted value by value as a reader meets them, and whether it
