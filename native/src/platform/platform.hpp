@@ -67,10 +67,11 @@ struct SchemeRequest {
   Sender sender = {};
 };
 
-// A text message a page posted to the command channel.
+// A text message a page posted to the command channel (or the badge channel).
 struct IpcMessage {
   std::string text;
-  // Longer than kMaxMessageLength: `text` is empty, nothing was copied.
+  // Longer than the channel takes (kMaxMessageLength, kMaxBadgeMessageLength): `text` is empty,
+  // nothing was copied.
   bool too_large = false;
   Sender sender = {};
 };
