@@ -136,6 +136,10 @@ class FakePlatform final : public platform::Platform {
     return platform::RgbaImage{Bytes(encoded.begin() + 6, encoded.end()), width, height};
   }
 
+  void show_launcher_badge(const platform::LauncherBadge& badge) override {
+    badges.push_back(badge);
+  }
+
   // Window facts: `windows` holds what each label reports.
   std::optional<platform::WindowState> window_state(const std::string& label) const override {
     auto it = windows.find(label);
@@ -174,6 +178,7 @@ class FakePlatform final : public platform::Platform {
   std::optional<platform::MenuBarSpec> menu;
   platform::LocaleVariables locale = {.language = "en_GB:en", .lang = "en_GB.UTF-8"};
   bool fail_window_creation = false;
+  std::vector<platform::LauncherBadge> badges;  // what the launcher was told, in order
 
   std::map<std::string, platform::WindowState> windows;
   std::vector<platform::MonitorInfo> monitor_list;

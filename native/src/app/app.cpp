@@ -11,6 +11,7 @@
 #include "bridge/reply_encoding.hpp"
 #include "desktop/menu_model.hpp"
 #include "serving/asset_server.hpp"
+#include "webview/badge.hpp"
 #include "webview/context_menu.hpp"
 #include "webview/drag_events.hpp"
 #include "webview/languages.hpp"
@@ -40,7 +41,9 @@ App::App(AppBuilder builder, AppManifest manifest, platform::Platform& platform)
       fatal_([](std::string_view message) { fatal(message); }),
       notifications_(std::make_shared<webview::NotificationLedger>(
           webview::NotificationStyle{.app_name = manifest_.identity.display_name,
-                                     .app_identifier = manifest_.settings.app_identifier})) {
+                                     .app_identifier = manifest_.settings.app_identifier})),
+      badge_(manifest_.settings.app_identifier, builder.badge_seals()),
+      badge_script_(webview::badge_script(builder.badge_seals(), manifest_.chat_url)) {
   // The builder's services come first, in their order.
   // Nothing walks the registry yet, so these cannot be refused.
   for (auto& service : builder.take_services()) (void)services_.add(std::move(service));
@@ -182,7 +185,17 @@ platform::PageHooks App::page_hooks(const WindowSettings& settings, const std::s
   };
   add_web_view_answers(hooks, label);
   add_reconnect(hooks, label);
+  add_badge(hooks);
   return hooks;
+}
+
+void App::add_badge(platform::PageHooks& hooks) {
+  hooks.scripts.push_back(badge_script_);
+  hooks.on_badge_message = [this](const platform::IpcMessage& message) {
+    guarded("a badge message", [&] {
+      if (auto update = badge_.on_message(message)) platform_.show_launcher_badge(*update);
+    });
+  };
 }
 
 void App::add_web_view_answers(platform::PageHooks& hooks, const std::string& label) {
@@ -374,6 +387,7 @@ void App::on_request_without_page(platform::Scheme scheme, platform::SchemeReque
 void App::on_exit() {
   if (cleaned_up_) return;
   offer(event::Exit{});
+  if (auto update = badge_.on_exit()) platform_.show_launcher_badge(*update);
   clean_up();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/platform.hpp"
 #include "services/builtin_services.hpp"
 #include "services/shell.hpp"
+#include "webview/badge.hpp"
 
 namespace morva {
 
@@ -82,6 +83,7 @@ class App final : public platform::EventSink, public services::Shell {
   platform::PageHooks page_hooks(const WindowSettings& settings, const std::string& origin);
   void add_web_view_answers(platform::PageHooks& hooks, const std::string& label);
   void add_reconnect(platform::PageHooks& hooks, const std::string& label);
+  void add_badge(platform::PageHooks& hooks);
   // The user chose "Open Link in Browser" on a link of the document at `page_url` in the page
   // `label`.
   void open_in_browser(const std::string& label, const std::string& link,
@@ -107,6 +109,10 @@ class App final : public platform::EventSink, public services::Shell {
   ResourceTable app_resources_;
   // The pages' desktop notifications, one book for every window.
   std::shared_ptr<platform::NotificationBook> notifications_;
+  // The badge on the app's launcher entry, which every page may ask to change (main thread only),
+  // and the script that gives pages the calls for it.
+  webview::AppBadge badge_;
+  std::string badge_script_;
   // Per window: the state of trying the hop to the chat page again (main thread only).
   struct Reconnect {
     bool left_start_page = false;

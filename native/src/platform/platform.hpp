@@ -19,6 +19,7 @@
 #include "manifest/package_identity.hpp"
 #include "manifest/settings.hpp"
 #include "platform/context_menu.hpp"
+#include "platform/launcher_badge.hpp"
 #include "platform/menu.hpp"
 #include "platform/notifications.hpp"
 #include "platform/web_view_requests.hpp"
@@ -66,10 +67,11 @@ struct SchemeRequest {
   Sender sender = {};
 };
 
-// A text message a page posted to the command channel.
+// A text message a page posted to the command channel (or the badge channel).
 struct IpcMessage {
   std::string text;
-  // Longer than kMaxMessageLength: `text` is empty, nothing was copied.
+  // Longer than the channel takes (kMaxMessageLength, kMaxBadgeMessageLength): `text` is empty,
+  // nothing was copied.
   bool too_large = false;
   Sender sender = {};
 };
@@ -129,6 +131,10 @@ struct PageHooks {
   std::function<void(SchemeRequest, std::shared_ptr<Responder>)> on_ipc_request;
   // The command channel's message handler: the text a page posted.
   std::function<void(IpcMessage)> on_ipc_message;
+  // The badge channel's message handler (kBadgeHandler), a channel of its own beside the command
+  // channel: the text a page posted, `too_large` past kMaxBadgeMessageLength. None: pages get
+  // no such handler.
+  std::function<void(IpcMessage)> on_badge_message;
 
   // The web view's questions (web_view_requests.hpp), all asked on the main thread. Each has an
   // answer here; the backend only carries it to the engine.
@@ -302,6 +308,10 @@ class Platform : public MainLoop {
   virtual bool start_dragging(const std::string& label) = 0;
   // Shows `menu` in the window; false when there is no such window.
   virtual bool popup_menu(const std::string& label, const MenuPopupSpec& menu) = 0;
+
+  // Tells the desktop's launcher what the app's entry shows. Nothing happens without a session
+  // bus. Main thread; what is told during on_exit still reaches the desktop.
+  virtual void show_launcher_badge(const LauncherBadge& badge) = 0;
 
   // Decodes an image file's bytes (PNG, JPEG, GIF, ... as the system's loaders know them). An
   // image wider or taller than `max_side` is refused before its pixels are made. Any thread.

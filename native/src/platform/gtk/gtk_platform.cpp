@@ -20,6 +20,7 @@
 #include "platform/gtk/gtk_page.hpp"
 #include "platform/gtk/image_decoder.hpp"
 #include "platform/gtk/languages.hpp"
+#include "platform/gtk/launcher_badge.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/menu_bar.hpp"
 #include "platform/gtk/menu_popup.hpp"
@@ -113,6 +114,7 @@ class GtkPlatform final : public Platform {
     for (const guint source : signal_sources_) g_source_remove(source);
     signal_sources_.clear();
     sink.on_exit();
+    finish_launcher_badge();
     return exit_status_ >= 0 ? exit_status_ : loop_status;
   }
 
@@ -179,6 +181,8 @@ class GtkPlatform final : public Platform {
   }
 
   LocaleVariables locale_variables() const override { return gtk::locale_variables(); }
+
+  void show_launcher_badge(const LauncherBadge& badge) override { gtk::show_launcher_badge(badge); }
 
   std::expected<RgbaImage, std::string> decode_image(const Bytes& encoded,
                                                      std::uint32_t max_side) const override {

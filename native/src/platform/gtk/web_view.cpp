@@ -29,19 +29,30 @@ double string_length(JSCValue* value) {
   return length != nullptr && jsc_value_is_number(length) ? jsc_value_to_double(length) : -1;
 }
 
+// A message as the page posted it, read only as far as `limit` allows: a longer string is not
+// copied out of the engine, and anything but a string is no message, whose text is never made.
+IpcMessage read_message(JSCValue* value, const GtkPage& page, std::size_t limit) {
+  IpcMessage message{.text = {}, .too_large = false, .sender = page.sender()};
+  const double length = string_length(value);
+  if (length > static_cast<double>(limit)) {
+    message.too_large = true;
+  } else if (length >= 0) {
+    g_autofree char* text = jsc_value_to_string(value);
+    if (text != nullptr) message.text = text;
+  }
+  return message;
+}
+
 void on_ipc_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
   auto* page = static_cast<GtkPage*>(data);
-  guarded("an ipc message", [&] {
-    IpcMessage message{.text = {}, .too_large = false, .sender = page->sender()};
-    const double length = string_length(value);
-    if (length > static_cast<double>(kMaxMessageLength)) {
-      message.too_large = true;
-    } else if (length >= 0) {
-      // Anything but a string is no call message; its text is never made.
-      g_autofree char* text = jsc_value_to_string(value);
-      if (text != nullptr) message.text = text;
-    }
-    page->hooks().on_ipc_message(std::move(message));
+  guarded("an ipc message",
+          [&] { page->hooks().on_ipc_message(read_message(value, *page, kMaxMessageLength)); });
+}
+
+void on_badge_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+  auto* page = static_cast<GtkPage*>(data);
+  guarded("a badge message", [&] {
+    page->hooks().on_badge_message(read_message(value, *page, kMaxBadgeMessageLength));
   });
 }
 
@@ -99,6 +110,11 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
   webkit_user_content_manager_register_script_message_handler(content, "ipc", nullptr);
   // The view keeps its page alive (GtkPage::attach), and the content manager dies with the view.
   g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_ipc_message), page.get());
+  if (spec.hooks.on_badge_message) {
+    webkit_user_content_manager_register_script_message_handler(content, kBadgeHandler, nullptr);
+    const std::string signal = std::string("script-message-received::") + kBadgeHandler;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_badge_message), page.get());
+  }
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, s.devtools.value_or(false));
