@@ -50,10 +50,10 @@ App::App(AppBuilder builder, AppManifest manifest, platform::Platform& platform)
   builder_service_count_ = services_.size();
   router_ =
       std::make_unique<CommandRouter>(manifest_.permissions, services_, builder.command_handler());
+  // A call goes from the backend to the bridge and on to the router, never through App.
   bridge_ = std::make_unique<bridge::Bridge>(
       bridge::BridgeKeys{builder.invoke_key(), builder.local_seal()}, platform_,
-      [this](PageCall call) { router_->route(std::move(call)); },
-      [this](const std::string& label) { return find_page(label); });
+      [router = router_.get()](PageCall call) { router->route(std::move(call)); });
 }
 
 std::expected<std::unique_ptr<App>, std::string> App::build(AppBuilder builder,
@@ -173,15 +173,17 @@ platform::PageHooks App::page_hooks(const WindowSettings& settings, const std::s
           [&] { responder->respond(serving::internal_error_response(origin)); });
     });
   };
-  hooks.on_ipc_request = [this, label](platform::SchemeRequest request,
-                                       std::shared_ptr<platform::Responder> responder) {
+  hooks.on_ipc_request = [bridge = bridge_.get()](std::shared_ptr<platform::Page> page,
+                                                   platform::SchemeRequest request,
+                                                   std::shared_ptr<platform::Responder> responder) {
     guarded(
         "an ipc request",
-        [&] { bridge_->handle_scheme_request(label, std::move(request), responder); },
+        [&] { bridge->handle_scheme_request(page, std::move(request), responder); },
         [&] { responder->respond(bridge::internal_error_response()); });
   };
-  hooks.on_ipc_message = [this, label](platform::IpcMessage message) {
-    guarded("an ipc message", [&] { bridge_->handle_message(label, std::move(message)); });
+  hooks.on_ipc_message = [bridge = bridge_.get()](std::shared_ptr<platform::Page> page,
+                                                  platform::IpcMessage message) {
+    guarded("an ipc message", [&] { bridge->handle_message(page, std::move(message)); });
   };
   add_web_view_answers(hooks, label);
   add_reconnect(hooks, label);
@@ -374,10 +376,10 @@ void App::on_window_destroyed(const std::string& window_label) {
 void App::on_request_without_page(platform::Scheme scheme, platform::SchemeRequest request,
                                   std::shared_ptr<platform::Responder> responder) {
   if (scheme == platform::Scheme::kIpc) {
-    // No page has an empty label, so the bridge answers as for a page that has gone.
+    // The bridge answers as for a page that has gone.
     guarded(
         "an ipc request",
-        [&] { bridge_->handle_scheme_request({}, std::move(request), responder); },
+        [&] { bridge_->handle_scheme_request(nullptr, std::move(request), responder); },
         [&] { responder->respond(bridge::internal_error_response()); });
     return;
   }

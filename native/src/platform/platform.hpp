@@ -127,10 +127,12 @@ struct PageHooks {
   std::vector<std::string> scripts;
   // The private scheme's handler (embedded files).
   std::function<void(SchemeRequest, std::shared_ptr<Responder>)> on_asset_request;
-  // The command channel's scheme handler.
-  std::function<void(SchemeRequest, std::shared_ptr<Responder>)> on_ipc_request;
-  // The command channel's message handler: the text a page posted.
-  std::function<void(IpcMessage)> on_ipc_message;
+  // The command channel's scheme handler, and its message handler (the text a page posted).
+  // Each is handed the page it came from, resolved by the backend, so that nothing on the call's
+  // way looks the page up again.
+  std::function<void(std::shared_ptr<Page>, SchemeRequest, std::shared_ptr<Responder>)>
+      on_ipc_request;
+  std::function<void(std::shared_ptr<Page>, IpcMessage)> on_ipc_message;
   // The badge channel's message handler (kBadgeHandler), a channel of its own beside the command
   // channel: the text a page posted, `too_large` past kMaxBadgeMessageLength. None: pages get
   // no such handler.

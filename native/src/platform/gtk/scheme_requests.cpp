@@ -198,7 +198,7 @@ void deliver_ipc(WebKitURISchemeRequest* request, SchemeRouting* routing, Scheme
     }
     return;
   }
-  page->hooks().on_ipc_request(std::move(read), std::move(responder));
+  page->hooks().on_ipc_request(page->shared_from_this(), std::move(read), std::move(responder));
 }
 
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
