@@ -44,10 +44,9 @@ class CountingResponder final : public platform::Responder {
 struct Host {
   ImmediateLoop loop;
   std::shared_ptr<CountingPage> page = std::make_shared<CountingPage>();
-  Bridge bridge{
-      {std::string(kKey), "sealsealsealsealseal"},
-      loop,
-      [](PageCall call) { call.reply->ok(nlohmann::json("Hello, Ada! You've been greeted!")); }};
+  Bridge bridge{{std::string(kKey), "sealsealsealsealseal"}, loop, [](PageCall call) {
+                  call.reply->ok(nlohmann::json("Hello, Ada! You've been greeted!"));
+                }};
 };
 
 platform::SchemeRequest greet_request() {

@@ -54,9 +54,9 @@ struct Host {
   std::shared_ptr<FakePage> page =
       std::make_shared<FakePage>("main", platform::PageHooks{}, "https://chat.example/chat.html");
   std::vector<PageCall> routed;
-  Bridge bridge{{std::string(kKey), std::string(kSeal)},
-                loop,
-                [this](PageCall c) { routed.push_back(std::move(c)); }};
+  Bridge bridge{{std::string(kKey), std::string(kSeal)}, loop, [this](PageCall c) {
+                  routed.push_back(std::move(c));
+                }};
 };
 
 TEST(BridgeHost, ACallWithTheWrongKeyIsNeverAnsweredAndTheKeysStayOffStderr) {
@@ -234,9 +234,7 @@ TEST(BridgeHost, ACallWhoseHandlerThrowsIsAnsweredWithAnErrorOnBothPaths) {
   FakePlatform loop;
   auto page = std::make_shared<FakePage>("main", platform::PageHooks{}, "morva://localhost");
   bool answer_first = false;
-  Bridge bridge{{std::string(kKey), std::string(kSeal)},
-                loop,
-                [&](PageCall call) {
+  Bridge bridge{{std::string(kKey), std::string(kSeal)}, loop, [&](PageCall call) {
                   if (answer_first) call.reply->ok(nlohmann::json("done"));
                   throw std::bad_alloc();
                 }};

@@ -23,9 +23,9 @@ struct Host {
   std::shared_ptr<FakePage> page =
       std::make_shared<FakePage>("main", platform::PageHooks{}, "https://chat.example/chat.html");
   std::vector<PageCall> routed;
-  Bridge bridge{{std::string(kKey), std::string(kSeal)},
-                loop,
-                [this](PageCall c) { routed.push_back(std::move(c)); }};
+  Bridge bridge{{std::string(kKey), std::string(kSeal)}, loop, [this](PageCall c) {
+                  routed.push_back(std::move(c));
+                }};
 
   // What the page's console was told, one text per script.
   std::vector<std::string> console() const {
@@ -99,7 +99,8 @@ TEST(CallDocuments, ACallNamesItsDocumentAndOnlyThatDocumentHearsBack) {
       R"(,"__MORVA_DOCUMENT__":")" + std::string(testing::kDocument) + "\"";
   host.bridge.handle_message(host.page, testing::message(greet(document)));
   // A malformed id names no document; a reply is made for none.
-  host.bridge.handle_message(host.page, testing::message(greet(R"(,"__MORVA_DOCUMENT__":"x\")}")")));
+  host.bridge.handle_message(host.page,
+                             testing::message(greet(R"(,"__MORVA_DOCUMENT__":"x\")}")")));
   host.bridge.handle_message(host.page, testing::message(greet("")));
   ASSERT_EQ(host.routed.size(), 3u);
   EXPECT_EQ(host.routed[0].document, testing::kDocument);

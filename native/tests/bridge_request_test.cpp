@@ -49,9 +49,9 @@ struct Host {
   std::shared_ptr<FakePage> page =
       std::make_shared<FakePage>("main", platform::PageHooks{}, "https://chat.example/chat.html");
   std::vector<PageCall> routed;
-  Bridge bridge{{std::string(kKey), "sealsealsealsealseal"},
-                loop,
-                [this](PageCall c) { routed.push_back(std::move(c)); }};
+  Bridge bridge{{std::string(kKey), "sealsealsealsealseal"}, loop, [this](PageCall c) {
+                  routed.push_back(std::move(c));
+                }};
 
   platform::Response send(platform::SchemeRequest request, const std::string& label = "main") {
     auto responder = std::make_shared<FakeResponder>();
@@ -205,7 +205,8 @@ TEST(BridgeSchemeRequest, AGoodRequestBecomesAPageCallWithOriginAsPageUrl) {
   request.uri = "ipc://localhost/plugin%3Aopener%7Copen_url";
   request.headers.emplace_back("X-Extra", "yes");
   const Headers sent = request.headers;
-  host.bridge.handle_scheme_request(host.page, std::move(request), std::make_shared<FakeResponder>());
+  host.bridge.handle_scheme_request(host.page, std::move(request),
+                                    std::make_shared<FakeResponder>());
   ASSERT_EQ(host.routed.size(), 1u);
   const PageCall& call = host.routed[0];
   EXPECT_EQ(call.command, "plugin:opener|open_url");
@@ -361,7 +362,7 @@ TEST(BridgeMessage, AMessageFromAPageThatIsGoneIsDropped) {
   Host host;
   host.bridge.handle_message(
       nullptr, testing::message(R"({"cmd":"c","callback":1,"error":2,"__MORVA_INVOKE_KEY__":")" +
-                               std::string(kKey) + R"("})"));
+                                std::string(kKey) + R"("})"));
   EXPECT_TRUE(host.routed.empty());
   EXPECT_TRUE(host.page->evaluated.empty());
 }

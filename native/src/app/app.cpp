@@ -174,8 +174,8 @@ platform::PageHooks App::page_hooks(const WindowSettings& settings, const std::s
     });
   };
   hooks.on_ipc_request = [bridge = bridge_.get()](std::shared_ptr<platform::Page> page,
-                                                   platform::SchemeRequest request,
-                                                   std::shared_ptr<platform::Responder> responder) {
+                                                  platform::SchemeRequest request,
+                                                  std::shared_ptr<platform::Responder> responder) {
     guarded(
         "an ipc request",
         [&] { bridge->handle_scheme_request(page, std::move(request), responder); },
@@ -244,12 +244,9 @@ void App::open_in_browser(const std::string& label, const std::string& link,
                           const std::string& page_url) {
   if (!webview::offers_open_in_browser(link)) return;
   // The opener's open_url, as a link click hands it over: the same scope check and launcher, run
-  // on a worker. The gate for page calls does not apply, since the user chose this in the app's
-  // own menu; the page's address only selects the grants whose scope applies. A deny entry for
-  // the command still refuses it, from wherever it comes.
-  const std::string command = "plugin:" + std::string(kOpener) + "|" + std::string(kOpenUrlCommand);
+  // on a worker, routed as the user's own choice.
   PageCall call;
-  call.command = std::string(kOpenUrlCommand);
+  call.command = "plugin:" + std::string(kOpener) + "|" + std::string(kOpenUrlCommand);
   call.arguments = nlohmann::json::object({{"url", link}});
   call.window_label = label;
   call.webview_label = label;
@@ -259,15 +256,7 @@ void App::open_in_browser(const std::string& label, const std::string& link,
     // The refusal names the link, which may carry what its owner would not want in a log.
     if (reply.kind == Reply::Kind::kError) log::error("a link chosen in the menu was not opened");
   });
-  auto reply = call.reply;
-  const auto& permissions = *manifest_.permissions;
-  if (permissions.deny_table().contains(command)) return reply->fail("denied");
-  if (auto grants = permissions.lookup(command, label, label, classify_origin(call.url))) {
-    call.grants = std::move(*grants);
-  }
-  const auto handled =
-      services_.with_service(kOpener, [&](Service& service) { return service.handle(call); });
-  if (!handled || *handled == Handled::kNo) reply->fail("no service opens links");
+  router_->route_user_choice(std::move(call));
 }
 
 void App::add_reconnect(platform::PageHooks& hooks, const std::string& label) {
