@@ -15,6 +15,7 @@
 #include "webview/context_menu.hpp"
 #include "webview/drag_events.hpp"
 #include "webview/languages.hpp"
+#include "webview/loading_screen.hpp"
 #include "webview/notifications.hpp"
 #include "webview/reconnect.hpp"
 #include "webview/web_view_answers.hpp"
@@ -119,6 +120,9 @@ std::expected<void, std::string> App::create_window(const WindowSettings& settin
   platform::WindowSpec spec;
   spec.settings = &settings;
   spec.start_url = serving::start_url(settings.url);
+  if (manifest_.assets != nullptr) {
+    spec.loading_screen = webview::loading_screen_for(*manifest_.assets, spec.start_url);
+  }
   spec.app_identifier = manifest_.settings.app_identifier;
   spec.icon = manifest_.default_window_icon;
   auto languages = webview::user_languages(platform_.locale_variables());

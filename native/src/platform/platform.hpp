@@ -20,6 +20,7 @@
 #include "manifest/settings.hpp"
 #include "platform/context_menu.hpp"
 #include "platform/launcher_badge.hpp"
+#include "platform/loading_screen.hpp"
 #include "platform/menu.hpp"
 #include "platform/notifications.hpp"
 #include "platform/web_view_requests.hpp"
@@ -185,6 +186,9 @@ struct WindowSpec {
   // notifications show nothing.
   std::shared_ptr<NotificationBook> notifications;
   std::string start_url;  // absolute
+  // Drawn by the window from its first frame until the page's own paint covers it; none: the
+  // window shows the toolkit's background until then.
+  std::optional<LoadingScreen> loading_screen;
   std::string app_identifier;
   WindowIcon icon;
   PageHooks hooks;
