@@ -121,6 +121,10 @@ class PastePage:
             offered = self.context_paste(field)
         else:
             raise ValueError(way)
+        if offered:
+            # Morva's paste comes after a round trip to the clipboard: the marker key waits for
+            # its event.
+            self.server.wait_report(lambda r: r.get("kind") == "paste" and r["seq"] > self.last)
         self.app.key("F2")
         marker = self.server.wait_report(lambda r: r.get("kind") == "marker" and r["seq"] > self.last)
         reports = [r for r in self.server.reports

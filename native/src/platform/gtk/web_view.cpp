@@ -1,6 +1,7 @@
 #include "platform/gtk/web_view.hpp"
 
 #include "base/guard.hpp"
+#include "platform/gtk/clipboard_world.hpp"
 #include "platform/gtk/context_menu.hpp"
 #include "platform/gtk/drop_target.hpp"
 #include "platform/gtk/file_chooser.hpp"
@@ -99,6 +100,7 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
   webkit_user_content_manager_register_script_message_handler(content, "ipc", nullptr);
   // The view keeps its page alive (GtkPage::attach), and the content manager dies with the view.
   g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_ipc_message), page.get());
+  add_clipboard_world(content, page.get());
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, s.devtools.value_or(false));
