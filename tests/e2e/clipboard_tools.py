@@ -2,13 +2,14 @@
 under chosen types (with a GTK program or with xclip, which offer them differently), read what is
 on it, and a small PNG image to put there."""
 
+import select
 import struct
 import subprocess
 import tempfile
 import zlib
 from pathlib import Path
 
-from harness import HERE, wait_for
+from harness import HERE, TIME_SCALE, wait_for
 
 SYSTEM_PYTHON = "/usr/bin/python3"
 
@@ -44,14 +45,26 @@ class Clipboard:
         self.owner = subprocess.Popen(argv, env=self.env, stdout=subprocess.PIPE,
                                       stderr=subprocess.DEVNULL, text=True)
 
-    def offer(self, offers):
+    def offer(self, offers, delay=0):
         """A GTK program owns the clipboard with these {type: bytes or text}, and nothing else
-        (GTK adds the X names of text types, UTF8_STRING and the like, for text/plain)."""
+        (GTK adds the X names of text types, UTF8_STRING and the like, for text/plain); it hands
+        each over `delay` seconds after it is asked for."""
         self._own([SYSTEM_PYTHON, str(HERE / "clipboard_owner.py")]
+                  + (["--delay", str(delay)] if delay else [])
                   + [f"{mime}={self._file(data)}" for mime, data in offers.items()])
         line = self.owner.stdout.readline().strip()
         if line != "ready":
             raise RuntimeError(f"the clipboard owner did not start: {line!r}")
+
+    def wait_answered(self, mime, timeout=30):
+        """Waits until the GTK program started with a delay has handed `mime` over."""
+        stream = self.owner.stdout
+        while True:
+            ready, _, _ = select.select([stream], [], [], timeout * TIME_SCALE)
+            if not ready:
+                raise TimeoutError(f"the clipboard's owner never handed {mime} over")
+            if stream.readline().strip() == f"answered {mime}":
+                return
 
     def xclip(self, mime, data):
         """xclip owns the clipboard with one type (and the list of types, TARGETS)."""

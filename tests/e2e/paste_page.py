@@ -22,7 +22,7 @@ let seq = 0;
 const report = (r) => {
   const request = new XMLHttpRequest();
   request.open('POST', '/report', false);
-  request.send(JSON.stringify({...r, seq: ++seq}));
+  request.send(JSON.stringify({...r, seq: ++seq, page: location.pathname}));
   return seq;
 };
 // What the test wants of the paste handler now: "prevent" or "leave".
@@ -87,25 +87,34 @@ PASTE_LINE = (65, 100)
 class PastePage:
     """Drives the page above in `app`, whose stand-in server is `server`."""
 
-    def __init__(self, app, server, display_name):
+    def __init__(self, app, server, display_name, page="/chat.html"):
         self.app = app
         self.server = server
+        self.page = page
         self.screen = Screen(display_name)
         self.menus = Menus(self.screen)
-        self.last = server.wait_report(lambda r: r.get("kind") == "ready")["seq"]
+        self.last = self.report("ready")["seq"]
         self.mode("leave")
+
+    def report(self, kind, after=0, **fields):
+        """The page's first report of `kind` after the one numbered `after`, with these fields."""
+        return self.server.wait_report(
+            lambda r: r.get("kind") == kind and r.get("page") == self.page and r["seq"] > after
+            and all(r.get(k) == v for k, v in fields.items()))
 
     def mode(self, mode):
         self.server.pages["/paste-mode"] = mode
 
     def in_window(self, field):
-        x, y = FIELDS[field]
+        return self.at(*FIELDS[field])
+
+    def at(self, x, y):
+        """A point of the page in the window's coordinates."""
         return x, self.app.geometry()[1] - VIEW_HEIGHT + y
 
     def focus(self, field):
         self.app.click(*self.in_window(field))
-        self.last = self.server.wait_report(
-            lambda r: r.get("kind") == "focus" and r["id"] == field and r["seq"] > self.last)["seq"]
+        self.last = self.report("focus", self.last, id=field)["seq"]
 
     def paste(self, field, way):
         """Pastes into `field` the way a person would; then the reports the paste brought about
@@ -124,15 +133,16 @@ class PastePage:
         if offered:
             # Morva's paste comes after a round trip to the clipboard: the marker key waits for
             # its event.
-            self.server.wait_report(lambda r: r.get("kind") == "paste" and r["seq"] > self.last)
+            self.report("paste", self.last)
         self.app.key("F2")
-        marker = self.server.wait_report(lambda r: r.get("kind") == "marker" and r["seq"] > self.last)
+        marker = self.report("marker", self.last)
         reports = [r for r in self.server.reports
-                   if self.last < r["seq"] < marker["seq"] and r["kind"] in ("paste", "input")]
+                   if r.get("page") == self.page and self.last < r["seq"] < marker["seq"]
+                   and r["kind"] in ("paste", "input")]
         for report in reports:
             if report["kind"] == "paste" and report["files"]:
-                report["bytes"] = [base64.b64decode(b) for b in self.server.wait_report(
-                    lambda r, n=report["seq"]: r.get("kind") == "bytes" and r["paste"] == n)["bytes"]]
+                report["bytes"] = [base64.b64decode(b) for b in
+                                   self.report("bytes", report["seq"], paste=report["seq"])["bytes"]]
         self.last = marker["seq"]
         return reports, marker, offered
 

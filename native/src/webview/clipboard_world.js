@@ -91,6 +91,25 @@
   // A trusted copy or cut, while it is dispatched: the page's world hands over what the page's
   // handlers set as they set it. Once the engine has put it on the clipboard, the markup goes to
   // Morva, which puts it there as the page wrote it, where the engine put a rewriting of it.
+  //
+  // The engine rewrites the markup so that other programs never get script from a page: it
+  // drops script elements, event handler attributes and script addresses. Markup that holds any
+  // of these, or a frame or plug-in that could, keeps the engine's rewriting.
+  const parser = new DOMParser()
+  const scriptAddress = /^(javascript|vbscript):/
+  const holdsScript = (markup) => {
+    // An inert document: nothing in it runs or loads.
+    const parsed = parser.parseFromString(markup, 'text/html')
+    if (parsed.querySelector('script, iframe, frame, object, embed')) return true
+    for (const element of parsed.querySelectorAll('*')) {
+      for (const attribute of element.attributes) {
+        if (attribute.name.toLowerCase().startsWith('on') || attribute.name.toLowerCase() === 'srcdoc') return true
+        // Addresses are read as URL parsers read them: without spaces and controls, in any case.
+        if (scriptAddress.test(attribute.value.replace(/[\u0000-\u0020]/g, '').toLowerCase())) return true
+      }
+    }
+    return false
+  }
   let copying = null
   let markup = ''
   const onCopy = (event) => {
@@ -100,7 +119,7 @@
     setTimeout(() => {
       if (copying !== event) return
       copying = null
-      if (event.defaultPrevented && markup !== '') post({ copied: markup })
+      if (event.defaultPrevented && markup !== '' && !holdsScript(markup)) post({ copied: markup })
     }, 0)
   }
   addEventListener('copy', onCopy, true)
