@@ -12,6 +12,7 @@
 #include "desktop/menu_model.hpp"
 #include "serving/asset_server.hpp"
 #include "webview/badge.hpp"
+#include "webview/clipboard.hpp"
 #include "webview/context_menu.hpp"
 #include "webview/drag_events.hpp"
 #include "webview/languages.hpp"
@@ -167,6 +168,8 @@ platform::PageHooks App::page_hooks(const WindowSettings& settings, const std::s
       .public_api_script = manifest_.public_api_script,
       .service_api_scripts = std::move(api_scripts),
   });
+  hooks.scripts.push_back(webview::clipboard_page_script());
+  hooks.clipboard = webview::clipboard_scripts();
   const AssetBundle* assets = manifest_.assets;
   hooks.on_asset_request = [assets, origin](platform::SchemeRequest request,
                                             std::shared_ptr<platform::Responder> responder) {

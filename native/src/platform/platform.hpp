@@ -18,6 +18,7 @@
 #include "base/bytes.hpp"
 #include "manifest/package_identity.hpp"
 #include "manifest/settings.hpp"
+#include "platform/clipboard.hpp"
 #include "platform/context_menu.hpp"
 #include "platform/launcher_badge.hpp"
 #include "platform/loading_screen.hpp"
@@ -163,6 +164,8 @@ struct PageHooks {
   std::function<bool(const std::string& link)> offers_open_in_browser;
   // `sender` is the document whose context menu it was.
   std::function<void(const std::string& link, const Sender& sender)> on_open_in_browser;
+  // Pasting and copying between the page and the desktop's clipboard (platform/clipboard.hpp).
+  ClipboardScripts clipboard;
 };
 
 // The user's language settings as the desktop's environment holds them; empty: not set.

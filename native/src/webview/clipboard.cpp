@@ -1,0 +1,84 @@
+#include "webview/clipboard.hpp"
+
+#include <embedded_scripts.hpp>
+#include <utility>
+
+#include "base/base64.hpp"
+#include "base/json_text.hpp"
+#include "base/names.hpp"
+#include "bridge/reply_encoding.hpp"
+
+namespace morva::webview {
+namespace {
+
+// The events by which Morva's clipboard world and the page's world hand things over. Page code
+// may dispatch them too, but only ever to fool itself: what it hands over it could have set on
+// the event itself.
+constexpr std::string_view kFilesEvent = "morva-paste-files";
+constexpr std::string_view kCopyEvent = "morva-copy-data";
+// The clipboard world's object the backend's scripts call.
+constexpr std::string_view kPasteObject = "__MORVA_PASTE__";
+
+std::string render(std::string_view source) {
+  std::string script(source);
+  const std::pair<std::string_view, std::string> values[] = {
+      {"__TEMPLATE_message_handler__", json_quote(platform::kClipboardMessageHandler)},
+      {"__TEMPLATE_files_event__", json_quote(kFilesEvent)},
+      {"__TEMPLATE_copy_event__", json_quote(kCopyEvent)},
+      {"__TEMPLATE_paste_object__", json_quote(kPasteObject)},
+      {"__TEMPLATE_max_message__", std::to_string(platform::kMaxClipboardMessageLength)},
+      {"__TEMPLATE_bridge_object__", json_quote(names::kBridgeObject)},
+      {"__TEMPLATE_document_id_member__", json_quote(names::kDocumentIdMember)},
+  };
+  for (const auto& [placeholder, value] : values) {
+    for (auto at = script.find(placeholder); at != std::string::npos;
+         at = script.find(placeholder, at + value.size())) {
+      script.replace(at, placeholder.size(), value);
+    }
+  }
+  return script;
+}
+
+std::string call(std::string_view member, std::string_view arguments) {
+  std::string out = "window.";
+  out += kPasteObject;
+  out += '.';
+  out += member;
+  out += '(';
+  out += arguments;
+  out += ')';
+  return out;
+}
+
+}  // namespace
+
+std::string clipboard_page_script() {
+  static const std::string script = render(scripts::kClipboardPage);
+  return script;
+}
+
+platform::ClipboardScripts clipboard_scripts() {
+  static const std::string world = render(scripts::kClipboardWorld);
+  return {
+      .world = world,
+      .document_query = "window." + std::string(names::kBridgeObject) + "." +
+                        std::string(names::kDocumentIdMember),
+      .arm = clipboard_arm_script,
+      .finish = clipboard_finish_script,
+  };
+}
+
+std::string clipboard_arm_script(std::string_view document, const platform::PastedImage* image) {
+  std::string arguments = "null,\"\",\"\"";
+  if (image != nullptr) {
+    arguments = '"' + base64_encode(image->bytes) + "\"," + json_quote(image->type) + ',' +
+                json_quote(image->name);
+  }
+  return document.empty() ? std::string() : call("arm", arguments);
+}
+
+std::string clipboard_finish_script(std::string_view document) {
+  return bridge::for_document(document, call("finish", ""));
+}
+
+}  // namespace morva::webview
