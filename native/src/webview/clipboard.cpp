@@ -74,7 +74,7 @@ std::string clipboard_arm_script(std::string_view document, const platform::Past
     arguments = '"' + base64_encode(image->bytes) + "\"," + json_quote(image->type) + ',' +
                 json_quote(image->name);
   }
-  return document.empty() ? std::string() : call("arm", arguments);
+  return bridge::for_document(document, call("arm", arguments));
 }
 
 std::string clipboard_finish_script(std::string_view document) {
