@@ -16,6 +16,14 @@ TEST(Text, PercentDecoding) {
   for (auto [in, out] : cases) EXPECT_EQ(percent_decode(in), out) << in;
 }
 
+TEST(Text, AsciiCaseLeavesEveryOtherByteAlone) {
+  EXPECT_EQ(ascii_lower("Content-TYPE/Json_9"), "content-type/json_9");
+  EXPECT_EQ(ascii_upper("pt_br.utf-8@z"), "PT_BR.UTF-8@Z");
+  // Not a letter in ASCII, whatever a locale would make of it: "É" in UTF-8, and Latin-1's "É".
+  EXPECT_EQ(ascii_lower("\xC3\x89\xC9I"), "\xC3\x89\xC9i");
+  EXPECT_EQ(ascii_upper("\xC3\xA9\xE9i"), "\xC3\xA9\xE9I");
+}
+
 TEST(Text, Utf8LossyReplacesEachMaximalSubpart) {
   const std::string r = "\xEF\xBF\xBD";
   const std::pair<std::string, std::string> cases[] = {

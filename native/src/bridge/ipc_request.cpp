@@ -53,11 +53,7 @@ std::optional<MediaType> parse_media_type(std::string_view s) {
   at = skip_token(s, sub);
   if (at == sub) return std::nullopt;
   MediaType out;
-  out.essence.reserve(at);
-  for (std::size_t i = 0; i < at; ++i) {
-    const char c = s[i];
-    out.essence += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
+  out.essence = ascii_lower(s.substr(0, at));
   for (;;) {
     at = skip_blanks(s, at);
     if (at == s.size()) return out;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/json_text.hpp"
+#include "base/text.hpp"
 #include "calls/command_args.hpp"
 
 namespace morva::services {
@@ -25,12 +26,6 @@ constexpr std::array<std::pair<std::string_view, MenuKind>, 6> kKinds = {{
     {"Icon", MenuKind::kIcon},
 }};
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string next_serial() {
   static std::atomic<std::uint64_t> counter{0};
   return "page-menu-" + std::to_string(++counter);
@@ -38,7 +33,7 @@ std::string next_serial() {
 
 // The toolkit's name of a key as pages write it, or empty when there is none.
 std::string key_name(std::string_view token) {
-  const std::string key = lower(token);
+  const std::string key = ascii_lower(token);
   if (key.size() == 1) {
     const char c = key[0];
     if (std::isalnum(static_cast<unsigned char>(c))) return key;
@@ -93,7 +88,7 @@ std::string key_name(std::string_view token) {
 }
 
 std::string modifier_name(std::string_view token) {
-  const std::string m = lower(token);
+  const std::string m = ascii_lower(token);
   if (m == "cmdorctrl" || m == "commandorcontrol" || m == "cmdorcontrol" || m == "commandorctrl" ||
       m == "ctrl" || m == "control" || m == "cmd" || m == "command") {
     return "<Control>";
