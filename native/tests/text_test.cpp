@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "base/placeholders.hpp"
+
 namespace morva {
 namespace {
 
@@ -22,6 +24,17 @@ TEST(Text, AsciiCaseLeavesEveryOtherByteAlone) {
   // Not a letter in ASCII, whatever a locale would make of it: "É" in UTF-8, and Latin-1's "É".
   EXPECT_EQ(ascii_lower("\xC3\x89\xC9I"), "\xC3\x89\xC9i");
   EXPECT_EQ(ascii_upper("\xC3\xA9\xE9i"), "\xC3\xA9\xE9I");
+}
+
+TEST(Placeholders, ValuesWinOverSharedNamesAndUnknownOnesStay) {
+  EXPECT_EQ(fill_placeholders("a(__TEMPLATE_x__, __TEMPLATE_x__)", {{"x", "1"}}), "a(1, 1)");
+  EXPECT_EQ(fill_placeholders("w[__TEMPLATE_bridge_object__]"), "w[\"__MORVA_INTERNALS__\"]");
+  EXPECT_EQ(fill_placeholders("__TEMPLATE_bridge_object__", {{"bridge_object", "mine"}}), "mine");
+  EXPECT_EQ(fill_placeholders("__TEMPLATE_nothing__ __TEMPLATE_open"),
+            "__TEMPLATE_nothing__ __TEMPLATE_open");
+  // A value is put in as it is, never read for placeholders itself.
+  EXPECT_EQ(fill_placeholders("__TEMPLATE_a__", {{"a", "__TEMPLATE_b__"}, {"b", "no"}}),
+            "__TEMPLATE_b__");
 }
 
 TEST(Text, Utf8LossyReplacesEachMaximalSubpart) {
