@@ -10,6 +10,7 @@
 
 #include "base/json_text.hpp"
 #include "base/text.hpp"
+#include "base/try.hpp"
 #include "calls/command_args.hpp"
 
 namespace morva::services {
@@ -262,35 +263,19 @@ std::expected<MenuOptions, std::string> decode_menu_options(MenuKind kind, const
   }
   if (!options.is_object())
     return std::unexpected(args::type_text(options, "the item's options map"));
-  auto id = optional_text(options, "id");
-  if (!id) return std::unexpected(id.error());
-  out.id = *id;
-  auto text = optional_text(options, "text");
-  if (!text) return std::unexpected(text.error());
-  out.text = *text;
-  auto enabled = optional_bool(options, "enabled");
-  if (!enabled) return std::unexpected(enabled.error());
-  out.enabled = *enabled;
-  if (kind == MenuKind::kCheck) {
-    auto checked = optional_bool(options, "checked");
-    if (!checked) return std::unexpected(checked.error());
-    out.checked = *checked;
-  }
+  out.id = MORVA_TRY(optional_text(options, "id"));
+  out.text = MORVA_TRY(optional_text(options, "text"));
+  out.enabled = MORVA_TRY(optional_bool(options, "enabled"));
+  if (kind == MenuKind::kCheck) out.checked = MORVA_TRY(optional_bool(options, "checked"));
   if (kind == MenuKind::kMenuItem || kind == MenuKind::kCheck || kind == MenuKind::kIcon) {
-    auto accelerator = optional_text(options, "accelerator");
-    if (!accelerator) return std::unexpected(accelerator.error());
-    if (*accelerator) {
-      auto converted = toolkit_accelerator(**accelerator);
-      if (!converted) return std::unexpected("`accelerator`: " + converted.error());
-      out.accelerator = *converted;
+    if (const auto accelerator = MORVA_TRY(optional_text(options, "accelerator"))) {
+      out.accelerator = MORVA_TRY(
+          transform_error(toolkit_accelerator(*accelerator), with_prefix("`accelerator`: ")));
     }
   }
   if (kind == MenuKind::kIcon) {
-    auto icon = optional_text(options, "icon");
-    if (!icon) {
-      return std::unexpected("`icon`: a themed icon's name is expected; " + icon.error());
-    }
-    out.icon = *icon;
+    out.icon = MORVA_TRY(transform_error(
+        optional_text(options, "icon"), with_prefix("`icon`: a themed icon's name is expected; ")));
   }
   if (kind == MenuKind::kPredefined) {
     auto it = options.find("item");
@@ -331,12 +316,12 @@ std::expected<std::shared_ptr<MenuNode>, std::string> make_menu_node(MenuKind ki
   node->accelerator = options.accelerator.value_or("");
   node->icon = options.icon.value_or("");
   if (kind == MenuKind::kPredefined) {
-    auto item = predefined_item(options.predefined.value_or(""));
-    if (!item) return std::unexpected("`item`: " + item.error());
-    node->predefined = item->kind;
-    node->shown = item->shown;
-    if (!options.text && item->kind) node->text = desktop::make_item(*item->kind, app_name).title;
-    if (!options.text && !item->kind) node->text = *options.predefined;
+    const PredefinedItem item = MORVA_TRY(
+        transform_error(predefined_item(options.predefined.value_or("")), with_prefix("`item`: ")));
+    node->predefined = item.kind;
+    node->shown = item.shown;
+    if (!options.text && item.kind) node->text = desktop::make_item(*item.kind, app_name).title;
+    if (!options.text && !item.kind) node->text = *options.predefined;
   }
   return node;
 }
