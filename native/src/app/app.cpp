@@ -6,6 +6,7 @@
 #include "base/json_text.hpp"
 #include "base/log.hpp"
 #include "base/names.hpp"
+#include "base/try.hpp"
 #include "base/worker_pool.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/reply_encoding.hpp"
@@ -66,12 +67,9 @@ std::expected<std::unique_ptr<App>, std::string> App::build(AppBuilder builder,
   const auto& m = app->manifest_;
   platform.set_menu(desktop::to_spec(
       desktop::build_default_menu(m.identity, m.settings, m.identity.display_name)));
-  if (auto ok = app->register_builtin_services(); !ok) return std::unexpected(ok.error());
-  if (auto ok = app->services_.add(
-          std::make_unique<ChannelDataService>(std::make_shared<ChannelDataQueue>()));
-      !ok) {
-    return std::unexpected(ok.error());
-  }
+  MORVA_TRY(app->register_builtin_services());
+  MORVA_TRY(app->services_.add(
+      std::make_unique<ChannelDataService>(std::make_shared<ChannelDataQueue>())));
 
   // Every service reads its settings entry now. The builtins did so on registration, so only
   // the builder's services, which head the registry, have set-up left to run.
@@ -93,10 +91,9 @@ std::expected<void, std::string> App::register_builtin_services() {
   for (auto& service : services::make_builtin_services(*this)) {
     const std::string name(service->name());
     service->attach_permissions(manifest_.permissions);
-    if (auto ok = service->initialize(settings_entry(manifest_.settings, name)); !ok) {
-      return std::unexpected("service `" + name + "` failed to initialise: " + ok.error());
-    }
-    if (auto ok = services_.add(std::move(service)); !ok) return std::unexpected(ok.error());
+    MORVA_TRY(transform_error(service->initialize(settings_entry(manifest_.settings, name)),
+                              with_prefix("service `" + name + "` failed to initialise: ")));
+    MORVA_TRY(services_.add(std::move(service)));
   }
   return {};
 }
@@ -104,7 +101,7 @@ std::expected<void, std::string> App::register_builtin_services() {
 std::expected<void, std::string> App::create_windows() {
   for (const auto& settings : manifest_.settings.windows) {
     if (!settings.create) continue;
-    if (auto ok = create_window(settings); !ok) return ok;
+    MORVA_TRY(create_window(settings));
   }
   return {};
 }
@@ -116,7 +113,7 @@ std::expected<void, std::string> App::create_window(const WindowSettings& settin
       return std::unexpected("a window with label `" + settings.label + "` already exists");
     }
   }
-  if (auto ok = check_icon(manifest_.default_window_icon); !ok) return std::unexpected(ok.error());
+  MORVA_TRY(check_icon(manifest_.default_window_icon));
 
   platform::WindowSpec spec;
   spec.settings = &settings;
@@ -133,15 +130,14 @@ std::expected<void, std::string> App::create_window(const WindowSettings& settin
   spec.notifications = notifications_;
   spec.hooks = page_hooks(settings, serving::window_origin(spec.start_url));
 
-  auto page = platform_.create_window(spec);
-  if (!page) return std::unexpected(page.error());
+  auto page = MORVA_TRY(platform_.create_window(spec));
   {
     std::lock_guard lock(windows_mutex_);
-    windows_[settings.label].page = *page;
+    windows_[settings.label].page = page;
   }
   {
     std::lock_guard lock(pages_mutex_);
-    pages_[settings.label].page = *page;
+    pages_[settings.label].page = page;
   }
   offer(event::WindowCreated{settings.label});
   return {};
