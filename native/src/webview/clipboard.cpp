@@ -6,6 +6,7 @@
 #include "base/base64.hpp"
 #include "base/json_text.hpp"
 #include "base/names.hpp"
+#include "base/placeholders.hpp"
 #include "bridge/reply_encoding.hpp"
 
 namespace morva::webview {
@@ -20,23 +21,12 @@ constexpr std::string_view kCopyEvent = "morva-copy-data";
 constexpr std::string_view kPasteObject = "__MORVA_PASTE__";
 
 std::string render(std::string_view source) {
-  std::string script(source);
-  const std::pair<std::string_view, std::string> values[] = {
-      {"__TEMPLATE_message_handler__", json_quote(platform::kClipboardMessageHandler)},
-      {"__TEMPLATE_files_event__", json_quote(kFilesEvent)},
-      {"__TEMPLATE_copy_event__", json_quote(kCopyEvent)},
-      {"__TEMPLATE_paste_object__", json_quote(kPasteObject)},
-      {"__TEMPLATE_max_message__", std::to_string(platform::kMaxClipboardMessageLength)},
-      {"__TEMPLATE_bridge_object__", json_quote(names::kBridgeObject)},
-      {"__TEMPLATE_document_id_member__", json_quote(names::kDocumentIdMember)},
-  };
-  for (const auto& [placeholder, value] : values) {
-    for (auto at = script.find(placeholder); at != std::string::npos;
-         at = script.find(placeholder, at + value.size())) {
-      script.replace(at, placeholder.size(), value);
-    }
-  }
-  return script;
+  return fill_placeholders(
+      source, {{"message_handler", json_quote(platform::kClipboardMessageHandler)},
+               {"files_event", json_quote(kFilesEvent)},
+               {"copy_event", json_quote(kCopyEvent)},
+               {"paste_object", json_quote(kPasteObject)},
+               {"max_message", std::to_string(platform::kMaxClipboardMessageLength)}});
 }
 
 std::string call(std::string_view member, std::string_view arguments) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "base/text.hpp"
 #include "base/url.hpp"
 #include "serving/asset_server.hpp"
 
@@ -26,14 +27,6 @@ using platform::Colour;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), lower);
-  return out;
-}
-
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
@@ -43,7 +36,7 @@ std::string_view trimmed(std::string_view text) {
 bool starts_with_nocase(std::string_view text, std::size_t at, std::string_view prefix) {
   if (text.size() - at < prefix.size() || at > text.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (lower(text[at + i]) != prefix[i]) return false;
+    if (ascii_lower(text[at + i]) != prefix[i]) return false;
   }
   return true;
 }
@@ -126,7 +119,7 @@ std::optional<std::string> decode_references(std::string_view text) {
     const std::string_view name = text.substr(i + 1, end - i - 1);
     std::uint32_t code = 0;
     if (name.starts_with('#')) {
-      const bool hex = name.size() > 1 && lower(name[1]) == 'x';
+      const bool hex = name.size() > 1 && ascii_lower(name[1]) == 'x';
       const std::string_view digits = name.substr(hex ? 2 : 1);
       const auto [ptr, ec] =
           std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
@@ -186,7 +179,7 @@ std::map<std::string, std::string> read_attributes(std::string_view text) {
     while (i < text.size() && (is_space(text[i]) || text[i] == '/')) ++i;
     const std::size_t name_start = i;
     while (i < text.size() && !is_space(text[i]) && text[i] != '=' && text[i] != '/') ++i;
-    std::string name = lowered(text.substr(name_start, i - name_start));
+    std::string name = ascii_lower(text.substr(name_start, i - name_start));
     while (i < text.size() && is_space(text[i])) ++i;
     std::string value;
     if (i < text.size() && text[i] == '=') {
@@ -260,7 +253,7 @@ Markup read_markup(std::string_view html) {
     }
     const auto tag_end = html.find('>', name_end);
     if (tag_end == std::string_view::npos) break;
-    std::string name = lowered(html.substr(name_start, name_end - name_start));
+    std::string name = ascii_lower(html.substr(name_start, name_end - name_start));
     i = tag_end + 1;
     if (name.empty()) continue;  // <!doctype …>, <?…>
     if (closing) {
@@ -396,7 +389,7 @@ Selector read_selector(std::string_view text) {
       ++i;
       const bool element = i < text.size() && text[i] == ':';
       if (element) ++i;
-      const std::string name = lowered(read_name());
+      const std::string name = ascii_lower(read_name());
       if (!element && name == "root") {
         current.root = true;
         ++s.specificity[1];
@@ -413,7 +406,7 @@ Selector read_selector(std::string_view text) {
       const auto close = text.find(']', i);
       i = close == std::string_view::npos ? text.size() : close + 1;
     } else if (is_name_char(c)) {
-      current.tag = lowered(read_name());
+      current.tag = ascii_lower(read_name());
       ++s.specificity[2];
     } else {
       current.never = true;
@@ -454,10 +447,10 @@ std::vector<Declaration> read_declarations(std::string_view block) {
     const auto colon = part.find(':');
     if (colon == std::string_view::npos) continue;
     Declaration d;
-    d.property = lowered(trimmed(part.substr(0, colon)));
+    d.property = ascii_lower(trimmed(part.substr(0, colon)));
     std::string_view value = trimmed(part.substr(colon + 1));
     if (const auto bang = value.rfind('!');
-        bang != std::string_view::npos && lowered(trimmed(value.substr(bang + 1))) == "important") {
+        bang != std::string_view::npos && ascii_lower(trimmed(value.substr(bang + 1))) == "important") {
       d.important = true;
       value = trimmed(value.substr(0, bang));
     }
@@ -613,7 +606,7 @@ std::optional<std::pair<double, std::string>> dimension(std::string_view text) {
   }
   const auto value = number(text.substr(0, split));
   if (!value) return std::nullopt;
-  return std::pair{*value, lowered(text.substr(split))};
+  return std::pair{*value, ascii_lower(text.substr(split))};
 }
 
 std::uint8_t channel(double value) {
@@ -621,7 +614,7 @@ std::uint8_t channel(double value) {
 }
 
 std::optional<Colour> colour_of(std::string_view text) {
-  const std::string value = lowered(trimmed(text));
+  const std::string value = ascii_lower(trimmed(text));
   static const std::map<std::string_view, std::uint32_t> kNamed = {
       {"black", 0x000000},   {"silver", 0xc0c0c0}, {"gray", 0x808080}, {"grey", 0x808080},
       {"white", 0xffffff},   {"maroon", 0x800000}, {"red", 0xff0000},  {"purple", 0x800080},
@@ -702,7 +695,7 @@ std::optional<double> font_size_of(std::string_view text, double parent, double 
   static const std::map<std::string_view, double> kKeywords = {
       {"xx-small", 9}, {"x-small", 10}, {"small", 13},    {"medium", 16},
       {"large", 18},   {"x-large", 24}, {"xx-large", 32}, {"xxx-large", 48}};
-  const std::string value = lowered(trimmed(text));
+  const std::string value = ascii_lower(trimmed(text));
   if (const auto it = kKeywords.find(value); it != kKeywords.end()) return it->second;
   if (value == "inherit") return parent;
   const auto d = dimension(value);
@@ -718,7 +711,7 @@ std::optional<double> font_size_of(std::string_view text, double parent, double 
 
 // A length in CSS pixels for an element whose font size is `font` ("normal" is 0).
 std::optional<double> length_of(std::string_view text, double font, double root) {
-  const std::string value = lowered(trimmed(text));
+  const std::string value = ascii_lower(trimmed(text));
   if (value == "normal") return 0.0;
   const auto d = dimension(value);
   if (!d) return std::nullopt;
@@ -732,7 +725,7 @@ std::optional<double> length_of(std::string_view text, double font, double root)
 
 bool is_zero_length(std::string_view text) {
   const auto v = length_of(text, 16, 16);
-  return v && *v == 0 && lowered(trimmed(text)) != "normal";
+  return v && *v == 0 && ascii_lower(trimmed(text)) != "normal";
 }
 
 std::vector<std::string> font_families_of(std::string_view text) {
@@ -794,7 +787,7 @@ bool reads_only_known(const Computed& declared, bool container) {
 
 std::string keyword(const Computed& c, std::string_view property, std::string_view initial) {
   const auto it = c.find(std::string(property));
-  return it == c.end() ? std::string(initial) : lowered(trimmed(it->second));
+  return it == c.end() ? std::string(initial) : ascii_lower(trimmed(it->second));
 }
 
 // The container fills the window and centres its one child both ways.
@@ -846,7 +839,7 @@ std::optional<std::string> value_of(const Computed& c, const std::string& proper
 std::optional<std::pair<std::string, std::size_t>> inherited(
     const std::vector<const Computed*>& nearest_first, const std::string& property) {
   for (std::size_t k = 0; k < nearest_first.size(); ++k) {
-    if (auto v = value_of(*nearest_first[k], property); v && lowered(trimmed(*v)) != "inherit") {
+    if (auto v = value_of(*nearest_first[k], property); v && ascii_lower(trimmed(*v)) != "inherit") {
       return std::pair{std::move(*v), k};
     }
   }
