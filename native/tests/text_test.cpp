@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "base/placeholders.hpp"
+
 namespace morva {
 namespace {
 
@@ -14,6 +16,25 @@ TEST(Text, PercentDecoding) {
       {"%%41", "%A"},           {"a+b", "a+b"},   {"%E2%80%A6", "\xE2\x80\xA6"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(percent_decode(in), out) << in;
+}
+
+TEST(Text, AsciiCaseLeavesEveryOtherByteAlone) {
+  EXPECT_EQ(ascii_lower("Content-TYPE/Json_9"), "content-type/json_9");
+  EXPECT_EQ(ascii_upper("pt_br.utf-8@z"), "PT_BR.UTF-8@Z");
+  // Not a letter in ASCII, whatever a locale would make of it: "É" in UTF-8, and Latin-1's "É".
+  EXPECT_EQ(ascii_lower("\xC3\x89\xC9I"), "\xC3\x89\xC9i");
+  EXPECT_EQ(ascii_upper("\xC3\xA9\xE9i"), "\xC3\xA9\xE9I");
+}
+
+TEST(Placeholders, ValuesWinOverSharedNamesAndUnknownOnesStay) {
+  EXPECT_EQ(fill_placeholders("a(__TEMPLATE_x__, __TEMPLATE_x__)", {{"x", "1"}}), "a(1, 1)");
+  EXPECT_EQ(fill_placeholders("w[__TEMPLATE_bridge_object__]"), "w[\"__MORVA_INTERNALS__\"]");
+  EXPECT_EQ(fill_placeholders("__TEMPLATE_bridge_object__", {{"bridge_object", "mine"}}), "mine");
+  EXPECT_EQ(fill_placeholders("__TEMPLATE_nothing__ __TEMPLATE_open"),
+            "__TEMPLATE_nothing__ __TEMPLATE_open");
+  // A value is put in as it is, never read for placeholders itself.
+  EXPECT_EQ(fill_placeholders("__TEMPLATE_a__", {{"a", "__TEMPLATE_b__"}, {"b", "no"}}),
+            "__TEMPLATE_b__");
 }
 
 TEST(Text, Utf8LossyReplacesEachMaximalSubpart) {

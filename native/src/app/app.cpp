@@ -6,15 +6,18 @@
 #include "base/json_text.hpp"
 #include "base/log.hpp"
 #include "base/names.hpp"
+#include "base/try.hpp"
 #include "base/worker_pool.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/reply_encoding.hpp"
 #include "desktop/menu_model.hpp"
 #include "serving/asset_server.hpp"
 #include "webview/badge.hpp"
+#include "webview/clipboard.hpp"
 #include "webview/context_menu.hpp"
 #include "webview/drag_events.hpp"
 #include "webview/languages.hpp"
+#include "webview/loading_screen.hpp"
 #include "webview/notifications.hpp"
 #include "webview/reconnect.hpp"
 #include "webview/web_view_answers.hpp"
@@ -64,12 +67,9 @@ std::expected<std::unique_ptr<App>, std::string> App::build(AppBuilder builder,
   const auto& m = app->manifest_;
   platform.set_menu(desktop::to_spec(
       desktop::build_default_menu(m.identity, m.settings, m.identity.display_name)));
-  if (auto ok = app->register_builtin_services(); !ok) return std::unexpected(ok.error());
-  if (auto ok = app->services_.add(
-          std::make_unique<ChannelDataService>(std::make_shared<ChannelDataQueue>()));
-      !ok) {
-    return std::unexpected(ok.error());
-  }
+  MORVA_TRY(app->register_builtin_services());
+  MORVA_TRY(app->services_.add(
+      std::make_unique<ChannelDataService>(std::make_shared<ChannelDataQueue>())));
 
   // Every service reads its settings entry now. The builtins did so on registration, so only
   // the builder's services, which head the registry, have set-up left to run.
@@ -91,10 +91,9 @@ std::expected<void, std::string> App::register_builtin_services() {
   for (auto& service : services::make_builtin_services(*this)) {
     const std::string name(service->name());
     service->attach_permissions(manifest_.permissions);
-    if (auto ok = service->initialize(settings_entry(manifest_.settings, name)); !ok) {
-      return std::unexpected("service `" + name + "` failed to initialise: " + ok.error());
-    }
-    if (auto ok = services_.add(std::move(service)); !ok) return std::unexpected(ok.error());
+    MORVA_TRY(transform_error(service->initialize(settings_entry(manifest_.settings, name)),
+                              with_prefix("service `" + name + "` failed to initialise: ")));
+    MORVA_TRY(services_.add(std::move(service)));
   }
   return {};
 }
@@ -102,7 +101,7 @@ std::expected<void, std::string> App::register_builtin_services() {
 std::expected<void, std::string> App::create_windows() {
   for (const auto& settings : manifest_.settings.windows) {
     if (!settings.create) continue;
-    if (auto ok = create_window(settings); !ok) return ok;
+    MORVA_TRY(create_window(settings));
   }
   return {};
 }
@@ -114,11 +113,14 @@ std::expected<void, std::string> App::create_window(const WindowSettings& settin
       return std::unexpected("a window with label `" + settings.label + "` already exists");
     }
   }
-  if (auto ok = check_icon(manifest_.default_window_icon); !ok) return std::unexpected(ok.error());
+  MORVA_TRY(check_icon(manifest_.default_window_icon));
 
   platform::WindowSpec spec;
   spec.settings = &settings;
   spec.start_url = serving::start_url(settings.url);
+  if (manifest_.assets != nullptr) {
+    spec.loading_screen = webview::loading_screen_for(*manifest_.assets, spec.start_url);
+  }
   spec.app_identifier = manifest_.settings.app_identifier;
   spec.icon = manifest_.default_window_icon;
   auto languages = webview::user_languages(platform_.locale_variables());
@@ -128,15 +130,14 @@ std::expected<void, std::string> App::create_window(const WindowSettings& settin
   spec.notifications = notifications_;
   spec.hooks = page_hooks(settings, serving::window_origin(spec.start_url));
 
-  auto page = platform_.create_window(spec);
-  if (!page) return std::unexpected(page.error());
+  auto page = MORVA_TRY(platform_.create_window(spec));
   {
     std::lock_guard lock(windows_mutex_);
-    windows_[settings.label].page = *page;
+    windows_[settings.label].page = page;
   }
   {
     std::lock_guard lock(pages_mutex_);
-    pages_[settings.label].page = *page;
+    pages_[settings.label].page = page;
   }
   offer(event::WindowCreated{settings.label});
   return {};
@@ -163,6 +164,8 @@ platform::PageHooks App::page_hooks(const WindowSettings& settings, const std::s
       .public_api_script = manifest_.public_api_script,
       .service_api_scripts = std::move(api_scripts),
   });
+  hooks.scripts.push_back(webview::clipboard_page_script());
+  hooks.clipboard = webview::clipboard_scripts();
   const AssetBundle* assets = manifest_.assets;
   hooks.on_asset_request = [assets, origin](platform::SchemeRequest request,
                                             std::shared_ptr<platform::Responder> responder) {

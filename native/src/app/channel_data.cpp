@@ -2,15 +2,15 @@
 
 #include <array>
 
+#include "base/try.hpp"
+
 namespace morva {
 
 std::expected<std::string, std::string> ChannelDataQueue::push(std::string page_label,
                                                                Reply payload) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::array<std::uint8_t, 16> bytes{};
-  if (auto drawn = random_(bytes); !drawn) {
-    return std::unexpected("no id for a channel payload: " + drawn.error());
-  }
+  MORVA_TRY(transform_error(random_(bytes), with_prefix("no id for a channel payload: ")));
   std::string id;
   id.reserve(bytes.size() * 2);
   for (const std::uint8_t b : bytes) {

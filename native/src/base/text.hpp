@@ -15,4 +15,16 @@ bool is_utf8(std::string_view bytes);
 // The result may not be UTF-8: pass it through utf8_lossy where text is needed.
 std::string percent_decode(std::string_view text);
 
+// ASCII letters in lower or upper case, every other byte as it is. Locale-free: the names they
+// serve (schemes, media types, key names, locale names) are ASCII whatever the user's locale,
+// and the C library's case mapping would follow that locale.
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+std::string ascii_lower(std::string_view text);
+std::string ascii_upper(std::string_view text);
+
 }  // namespace morva

@@ -4,6 +4,7 @@
 
 #include "base/names.hpp"
 #include "base/text.hpp"
+#include "base/try.hpp"
 #include "base/url.hpp"
 #include "bridge/json_scan.hpp"
 
@@ -53,11 +54,7 @@ std::optional<MediaType> parse_media_type(std::string_view s) {
   at = skip_token(s, sub);
   if (at == sub) return std::nullopt;
   MediaType out;
-  out.essence.reserve(at);
-  for (std::size_t i = 0; i < at; ++i) {
-    const char c = s[i];
-    out.essence += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
+  out.essence = ascii_lower(s.substr(0, at));
   for (;;) {
     at = skip_blanks(s, at);
     if (at == s.size()) return out;
@@ -113,9 +110,8 @@ std::expected<std::string, std::string> required_header(const Headers& headers,
 std::expected<std::uint32_t, std::string> id_header(const Headers& headers, std::string_view name,
                                                     std::string_view what) {
   const std::string prefix = shell_word() + " " + std::string(what) + " header value must be a ";
-  auto text = required_header(headers, name, prefix + "string");
-  if (!text) return std::unexpected(text.error());
-  auto id = parse_id(*text);
+  const std::string text = MORVA_TRY(required_header(headers, name, prefix + "string"));
+  auto id = parse_id(text);
   if (!id) return std::unexpected(prefix + "numeric string");
   return *id;
 }
@@ -297,22 +293,16 @@ std::expected<SchemeCallHead, std::string> read_scheme_head(
     head.body = SchemeCallHead::Body::kUnsupported;
   }
 
-  auto key = required_header(request.headers, names::kInvokeKeyHeader,
-                             shell_word() + " invoke key header value must be a string");
-  if (!key) return std::unexpected(key.error());
-  call.invoke_key = std::move(*key);
+  call.invoke_key =
+      MORVA_TRY(required_header(request.headers, names::kInvokeKeyHeader,
+                                shell_word() + " invoke key header value must be a string"));
 
-  auto origin = required_header(request.headers, "Origin", "Origin header value must be a string");
-  if (!origin) return std::unexpected(origin.error());
-  if (!is_url(*origin)) return std::unexpected(std::string("Origin header is not a valid URL"));
-  call.url = std::move(*origin);
+  call.url =
+      MORVA_TRY(required_header(request.headers, "Origin", "Origin header value must be a string"));
+  if (!is_url(call.url)) return std::unexpected(std::string("Origin header is not a valid URL"));
 
-  auto callback = id_header(request.headers, names::kCallbackHeader, "callback");
-  if (!callback) return std::unexpected(callback.error());
-  call.callback = *callback;
-  auto error = id_header(request.headers, names::kErrorHeader, "error");
-  if (!error) return std::unexpected(error.error());
-  call.error = *error;
+  call.callback = MORVA_TRY(id_header(request.headers, names::kCallbackHeader, "callback"));
+  call.error = MORVA_TRY(id_header(request.headers, names::kErrorHeader, "error"));
 
   // Optional, and only ever used to address deliveries: a malformed one addresses nothing.
   if (const std::string* document = find_header(request.headers, names::kDocumentHeader);
@@ -333,7 +323,7 @@ std::expected<Arguments, std::string> read_scheme_arguments(const SchemeCallHead
       if (!build) {
         // A syntax check that keeps nothing still owes the reader's text for a bad body.
         constexpr JsonBounds kAnySize{SIZE_MAX, SIZE_MAX};
-        if (auto ok = check_json(body, kAnySize); !ok) return std::unexpected(ok.error());
+        MORVA_TRY(check_json(body, kAnySize));
         return nlohmann::json::object();
       }
       return parse_bounded_json(body, kCallJsonBounds);
@@ -344,25 +334,21 @@ std::expected<Arguments, std::string> read_scheme_arguments(const SchemeCallHead
 }
 
 std::expected<IncomingCall, std::string> read_scheme_call(platform::SchemeRequest&& request) {
-  auto head = read_scheme_head(request);
-  if (!head) return std::unexpected(head.error());
-  auto arguments = read_scheme_arguments(*head, std::move(request.body), /*build=*/true);
-  if (!arguments) return std::unexpected(arguments.error());
-  head->call.arguments = std::move(*arguments);
-  head->call.headers = std::move(request.headers);
-  return std::move(head->call);
+  SchemeCallHead head = MORVA_TRY(read_scheme_head(request));
+  head.call.arguments =
+      MORVA_TRY(read_scheme_arguments(head, std::move(request.body), /*build=*/true));
+  head.call.headers = std::move(request.headers);
+  return std::move(head.call);
 }
 
 std::expected<MessageHead, std::string> scan_message(std::string_view text) {
   MessageScanner scanner;
-  if (auto ok = scanner.run(text); !ok) return std::unexpected(ok.error());
+  MORVA_TRY(scanner.run(text));
   return scanner.head();
 }
 
 std::expected<IncomingCall, std::string> read_message_call(std::string_view text) {
-  auto head = scan_message(text);
-  if (!head) return std::unexpected(head.error());
-  return read_message_call(text, std::move(*head));
+  return read_message_call(text, MORVA_TRY(scan_message(text)));
 }
 
 std::expected<IncomingCall, std::string> read_message_call(std::string_view text,

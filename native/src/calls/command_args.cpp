@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/try.hpp"
+
 namespace morva::args {
 namespace {
 
@@ -114,13 +116,16 @@ std::expected<std::reference_wrapper<const nlohmann::json>, std::string> find(
   return std::cref(*it);
 }
 
+std::expected<std::reference_wrapper<const nlohmann::json>, std::string> required(
+    const Arguments& arguments, std::string_view command, std::string_view key) {
+  return transform_error(find(arguments, command, key), as_invalid(command, key));
+}
+
 std::expected<std::string, std::string> required_string(const Arguments& arguments,
                                                         std::string_view command,
                                                         std::string_view key,
                                                         std::string_view expected) {
-  auto value = find(arguments, command, key);
-  if (!value) return std::unexpected(invalid_args(command, key, value.error()));
-  const nlohmann::json& v = value->get();
+  const nlohmann::json& v = MORVA_TRY(required(arguments, command, key)).get();
   if (!v.is_string()) return std::unexpected(invalid_args(command, key, type_text(v, expected)));
   return v.get<std::string>();
 }
@@ -141,9 +146,7 @@ std::expected<std::optional<std::string>, std::string> optional_string(const Arg
 
 std::expected<std::vector<std::string>, std::string> required_string_list(
     const Arguments& arguments, std::string_view command, std::string_view key) {
-  auto value = find(arguments, command, key);
-  if (!value) return std::unexpected(invalid_args(command, key, value.error()));
-  const nlohmann::json& v = value->get();
+  const nlohmann::json& v = MORVA_TRY(required(arguments, command, key)).get();
   if (!v.is_array()) return std::unexpected(invalid_args(command, key, type_text(v, kSequence)));
   std::vector<std::string> out;
   out.reserve(v.size());

@@ -29,12 +29,21 @@ std::string type_text(const nlohmann::json& value, std::string_view expected);
 // The text every decoding failure is answered with.
 std::string invalid_args(std::string_view command, std::string_view key, std::string_view failure);
 
+// For transform_error (base/try.hpp): a failure about `key` in the invalid-args text.
+inline auto as_invalid(std::string_view command, std::string_view key) {
+  return [command, key](const std::string& failure) { return invalid_args(command, key, failure); };
+}
+
 // `text` in backquotes, as error texts name keys and values.
 std::string in_backquotes(std::string_view text);
 
 // The value under `key`, or the unwrapped failure text: the bytes text for raw-byte arguments,
 // the missing-key text when the arguments are not an object or lack the key.
 std::expected<std::reference_wrapper<const nlohmann::json>, std::string> find(
+    const Arguments& arguments, std::string_view command, std::string_view key);
+
+// The value under `key`, its failures wrapped in the invalid-args text.
+std::expected<std::reference_wrapper<const nlohmann::json>, std::string> required(
     const Arguments& arguments, std::string_view command, std::string_view key);
 
 // A required text. Failures come wrapped in the invalid-args text.

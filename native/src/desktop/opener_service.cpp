@@ -3,8 +3,7 @@
 #include <embedded_scripts.hpp>
 
 #include "base/guard.hpp"
-#include "base/json_text.hpp"
-#include "base/names.hpp"
+#include "base/placeholders.hpp"
 #include "base/worker_pool.hpp"
 #include "calls/command_args.hpp"
 #include "desktop/opener_checks.hpp"
@@ -18,22 +17,6 @@ constexpr std::string_view kReveal = "reveal_item_in_dir";
 constexpr std::string_view kLeadingDotKey = "requireLiteralLeadingDot";
 // Not an application: the page asks for the default handler.
 constexpr std::string_view kInAppBrowser = "inAppBrowser";
-
-// The scripts name the page globals through placeholders, so they cannot drift from the bridge.
-std::string render(std::string_view source) {
-  std::string script(source);
-  const std::pair<std::string_view, std::string> values[] = {
-      {"__TEMPLATE_bridge_object__", json_quote(names::kBridgeObject)},
-      {"__TEMPLATE_public_api_object__", json_quote(names::kPublicApiObject)},
-  };
-  for (const auto& [placeholder, value] : values) {
-    for (auto at = script.find(placeholder); at != std::string::npos;
-         at = script.find(placeholder, at + value.size())) {
-      script.replace(at, placeholder.size(), value);
-    }
-  }
-  return script;
-}
 
 ScopeConverter<OpenScopeEntry> converter() { return OpenScopeEntry::convert; }
 
@@ -160,12 +143,12 @@ void OpenerService::reveal_item_in_dir(const PageCall& call, ReplyChannel& reply
 
 std::string OpenerService::page_script() const {
   if (!intercept_links_) return {};
-  static const std::string script = render(scripts::kLinkClick);
+  static const std::string script = fill_placeholders(scripts::kLinkClick);
   return script;
 }
 
 std::string OpenerService::api_script() const {
-  static const std::string script = render(scripts::kOpenerApi);
+  static const std::string script = fill_placeholders(scripts::kOpenerApi);
   return script;
 }
 

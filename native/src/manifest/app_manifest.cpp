@@ -1,5 +1,7 @@
 #include "manifest/app_manifest.hpp"
 
+#include "base/try.hpp"
+
 namespace morva {
 
 std::expected<AppManifest, std::string> build_manifest(const AssetBundle& assets,
@@ -8,20 +10,17 @@ std::expected<AppManifest, std::string> build_manifest(const AssetBundle& assets
   AppManifest m;
   m.settings = make_app_settings();
 
-  auto version = parse_semver(*m.settings.version);
-  if (!version)
-    return std::unexpected("invalid version \"" + *m.settings.version + "\": " + version.error());
   m.identity = PackageIdentity{
       .display_name = *m.settings.display_name,
-      .version = std::move(*version),
+      .version = MORVA_TRY(
+          transform_error(parse_semver(*m.settings.version),
+                          with_prefix("invalid version \"" + *m.settings.version + "\": "))),
       .authors = "you",
       .description = "A desktop app for the Morva chat",
       .package_name = "morva-release",
   };
 
-  auto permissions = make_permission_table();
-  if (!permissions) return std::unexpected(permissions.error());
-  m.permissions = std::make_shared<PermissionTable>(std::move(*permissions));
+  m.permissions = std::make_shared<PermissionTable>(MORVA_TRY(make_permission_table()));
 
   m.default_window_icon = default_window_icon();
   m.assets = &assets;

@@ -1,6 +1,7 @@
 #include "manifest/open_scope.hpp"
 
 #include "base/home_dir.hpp"
+#include "base/try.hpp"
 
 namespace morva {
 namespace {
@@ -73,23 +74,17 @@ std::expected<OpenScopeEntry, std::string> OpenScopeEntry::convert(const nlohman
     return std::unexpected("an opener scope entry must be a map, found " + describe_kind(value));
   }
   const auto app_it = value.find("app");
-  auto app = AppCondition::from_json(app_it == value.end() ? nullptr : &*app_it);
-  if (!app) return std::unexpected(app.error());
+  AppCondition app = MORVA_TRY(AppCondition::from_json(app_it == value.end() ? nullptr : &*app_it));
 
   if (auto url = value.find("url"); url != value.end() && url->is_string()) {
-    auto glob = Glob::parse(url->get<std::string>());
-    if (!glob) return std::unexpected(glob.error());
-    return OpenScopeEntry{.kind = Kind::kUrl, .url = std::move(*glob), .path = {}, .app = *app};
+    Glob glob = MORVA_TRY(Glob::parse(url->get<std::string>()));
+    return OpenScopeEntry{.kind = Kind::kUrl, .url = std::move(glob), .path = {}, .app = app};
   }
   if (auto path = value.find("path"); path != value.end() && path->is_string()) {
-    auto resolved = resolve_variables(path->get<std::string>());
-    if (!resolved) return std::unexpected(resolved.error());
-    if (*resolved) {
-      // The pattern is matched per call, but one that can never compile should fail here.
-      if (auto glob = Glob::parse(**resolved); !glob) return std::unexpected(glob.error());
-    }
-    return OpenScopeEntry{
-        .kind = Kind::kPath, .url = {}, .path = std::move(*resolved), .app = *app};
+    auto resolved = MORVA_TRY(resolve_variables(path->get<std::string>()));
+    // The pattern is matched per call, but one that can never compile should fail here.
+    if (resolved) MORVA_TRY(Glob::parse(*resolved));
+    return OpenScopeEntry{.kind = Kind::kPath, .url = {}, .path = std::move(resolved), .app = app};
   }
   return std::unexpected("an opener scope entry needs a `url` or a `path` text: " + value.dump());
 }

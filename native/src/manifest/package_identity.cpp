@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string>
 
+#include "base/try.hpp"
+
 namespace morva {
 
 namespace {
@@ -101,21 +103,12 @@ std::expected<SemVer, std::string> parse_semver(std::string_view text) {
       return std::unexpected(std::string("expected major.minor.patch, found \"") +
                              std::string(text) + "\"");
     }
-    auto n = parse_number(core.substr(start, i < 2 ? dot - start : core.npos), names[i]);
-    if (!n) return std::unexpected(n.error());
-    *fields[i] = *n;
+    *fields[i] =
+        MORVA_TRY(parse_number(core.substr(start, i < 2 ? dot - start : core.npos), names[i]));
     start = dot + 1;
   }
-  if (!pre.empty()) {
-    auto ids = parse_identifiers(pre, true);
-    if (!ids) return std::unexpected(ids.error());
-    v.pre_release = std::move(*ids);
-  }
-  if (!build.empty()) {
-    auto ids = parse_identifiers(build, false);
-    if (!ids) return std::unexpected(ids.error());
-    v.build = std::move(*ids);
-  }
+  if (!pre.empty()) v.pre_release = MORVA_TRY(parse_identifiers(pre, true));
+  if (!build.empty()) v.build = MORVA_TRY(parse_identifiers(build, false));
   return v;
 }
 

@@ -108,11 +108,10 @@ constexpr std::string_view kGrantedWindow = "main";
 }  // namespace
 
 std::expected<PermissionTable, std::string> make_permission_table() {
-  auto main_window = Glob::parse(kGrantedWindow);
-  if (!main_window) return std::unexpected(main_window.error());
+  Glob main_window = MORVA_TRY(Glob::parse(kGrantedWindow));
   const CommandGrant grant{
       .origin = GrantOrigin::local(),
-      .window_patterns = {*main_window},
+      .window_patterns = {std::move(main_window)},
       .webview_patterns = {},
       .scope_id = std::nullopt,
   };

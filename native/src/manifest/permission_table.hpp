@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/try.hpp"
 #include "manifest/command_grant.hpp"
 
 namespace morva {
@@ -105,16 +106,8 @@ std::expected<ScopeEntries<T>, std::string> PermissionTable::convert_lists(
   ScopeEntries<T> out;
   out.allow.reserve(lists.allow.size());
   out.deny.reserve(lists.deny.size());
-  for (const auto& value : lists.allow) {
-    auto entry = convert(value);
-    if (!entry) return std::unexpected(std::move(entry.error()));
-    out.allow.push_back(std::move(*entry));
-  }
-  for (const auto& value : lists.deny) {
-    auto entry = convert(value);
-    if (!entry) return std::unexpected(std::move(entry.error()));
-    out.deny.push_back(std::move(*entry));
-  }
+  for (const auto& value : lists.allow) out.allow.push_back(MORVA_TRY(convert(value)));
+  for (const auto& value : lists.deny) out.deny.push_back(MORVA_TRY(convert(value)));
   return out;
 }
 
@@ -159,9 +152,8 @@ std::expected<ScopeEntries<T>, std::string> PermissionTable::command_scope(
       if (found == command_scopes_.end()) {
         return std::unexpected("no command scope with id " + std::to_string(id));
       }
-      auto converted = convert_lists(found->second, convert);
-      if (!converted) return std::unexpected(std::move(converted.error()));
-      entries = std::make_shared<const ScopeEntries<T>>(std::move(*converted));
+      entries =
+          std::make_shared<const ScopeEntries<T>>(MORVA_TRY(convert_lists(found->second, convert)));
       fresh.emplace_back(id, entries);
     }
     out.allow.insert(out.allow.end(), entries->allow.begin(), entries->allow.end());

@@ -18,8 +18,10 @@
 #include "base/bytes.hpp"
 #include "manifest/package_identity.hpp"
 #include "manifest/settings.hpp"
+#include "platform/clipboard.hpp"
 #include "platform/context_menu.hpp"
 #include "platform/launcher_badge.hpp"
+#include "platform/loading_screen.hpp"
 #include "platform/menu.hpp"
 #include "platform/notifications.hpp"
 #include "platform/web_view_requests.hpp"
@@ -162,6 +164,8 @@ struct PageHooks {
   std::function<bool(const std::string& link)> offers_open_in_browser;
   // `sender` is the document whose context menu it was.
   std::function<void(const std::string& link, const Sender& sender)> on_open_in_browser;
+  // Pasting and copying between the page and the desktop's clipboard (platform/clipboard.hpp).
+  ClipboardScripts clipboard;
 };
 
 // The user's language settings as the desktop's environment holds them; empty: not set.
@@ -185,6 +189,9 @@ struct WindowSpec {
   // notifications show nothing.
   std::shared_ptr<NotificationBook> notifications;
   std::string start_url;  // absolute
+  // Drawn by the window from its first frame until the page's own paint covers it; none: the
+  // window shows the toolkit's background until then.
+  std::optional<LoadingScreen> loading_screen;
   std::string app_identifier;
   WindowIcon icon;
   PageHooks hooks;

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "base/json_text.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
 #include "calls/command_args.hpp"
 
 namespace morva::services {
@@ -25,12 +27,6 @@ constexpr std::array<std::pair<std::string_view, MenuKind>, 6> kKinds = {{
     {"Icon", MenuKind::kIcon},
 }};
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string next_serial() {
   static std::atomic<std::uint64_t> counter{0};
   return "page-menu-" + std::to_string(++counter);
@@ -38,7 +34,7 @@ std::string next_serial() {
 
 // The toolkit's name of a key as pages write it, or empty when there is none.
 std::string key_name(std::string_view token) {
-  const std::string key = lower(token);
+  const std::string key = ascii_lower(token);
   if (key.size() == 1) {
     const char c = key[0];
     if (std::isalnum(static_cast<unsigned char>(c))) return key;
@@ -93,7 +89,7 @@ std::string key_name(std::string_view token) {
 }
 
 std::string modifier_name(std::string_view token) {
-  const std::string m = lower(token);
+  const std::string m = ascii_lower(token);
   if (m == "cmdorctrl" || m == "commandorcontrol" || m == "cmdorcontrol" || m == "commandorctrl" ||
       m == "ctrl" || m == "control" || m == "cmd" || m == "command") {
     return "<Control>";
@@ -267,35 +263,19 @@ std::expected<MenuOptions, std::string> decode_menu_options(MenuKind kind, const
   }
   if (!options.is_object())
     return std::unexpected(args::type_text(options, "the item's options map"));
-  auto id = optional_text(options, "id");
-  if (!id) return std::unexpected(id.error());
-  out.id = *id;
-  auto text = optional_text(options, "text");
-  if (!text) return std::unexpected(text.error());
-  out.text = *text;
-  auto enabled = optional_bool(options, "enabled");
-  if (!enabled) return std::unexpected(enabled.error());
-  out.enabled = *enabled;
-  if (kind == MenuKind::kCheck) {
-    auto checked = optional_bool(options, "checked");
-    if (!checked) return std::unexpected(checked.error());
-    out.checked = *checked;
-  }
+  out.id = MORVA_TRY(optional_text(options, "id"));
+  out.text = MORVA_TRY(optional_text(options, "text"));
+  out.enabled = MORVA_TRY(optional_bool(options, "enabled"));
+  if (kind == MenuKind::kCheck) out.checked = MORVA_TRY(optional_bool(options, "checked"));
   if (kind == MenuKind::kMenuItem || kind == MenuKind::kCheck || kind == MenuKind::kIcon) {
-    auto accelerator = optional_text(options, "accelerator");
-    if (!accelerator) return std::unexpected(accelerator.error());
-    if (*accelerator) {
-      auto converted = toolkit_accelerator(**accelerator);
-      if (!converted) return std::unexpected("`accelerator`: " + converted.error());
-      out.accelerator = *converted;
+    if (const auto accelerator = MORVA_TRY(optional_text(options, "accelerator"))) {
+      out.accelerator = MORVA_TRY(
+          transform_error(toolkit_accelerator(*accelerator), with_prefix("`accelerator`: ")));
     }
   }
   if (kind == MenuKind::kIcon) {
-    auto icon = optional_text(options, "icon");
-    if (!icon) {
-      return std::unexpected("`icon`: a themed icon's name is expected; " + icon.error());
-    }
-    out.icon = *icon;
+    out.icon = MORVA_TRY(transform_error(
+        optional_text(options, "icon"), with_prefix("`icon`: a themed icon's name is expected; ")));
   }
   if (kind == MenuKind::kPredefined) {
     auto it = options.find("item");
@@ -336,12 +316,12 @@ std::expected<std::shared_ptr<MenuNode>, std::string> make_menu_node(MenuKind ki
   node->accelerator = options.accelerator.value_or("");
   node->icon = options.icon.value_or("");
   if (kind == MenuKind::kPredefined) {
-    auto item = predefined_item(options.predefined.value_or(""));
-    if (!item) return std::unexpected("`item`: " + item.error());
-    node->predefined = item->kind;
-    node->shown = item->shown;
-    if (!options.text && item->kind) node->text = desktop::make_item(*item->kind, app_name).title;
-    if (!options.text && !item->kind) node->text = *options.predefined;
+    const PredefinedItem item = MORVA_TRY(
+        transform_error(predefined_item(options.predefined.value_or("")), with_prefix("`item`: ")));
+    node->predefined = item.kind;
+    node->shown = item.shown;
+    if (!options.text && item.kind) node->text = desktop::make_item(*item.kind, app_name).title;
+    if (!options.text && !item.kind) node->text = *options.predefined;
   }
   return node;
 }

@@ -1,5 +1,6 @@
 #include "services/service_args.hpp"
 
+#include "base/try.hpp"
 #include "calls/command_args.hpp"
 
 namespace morva::services {
@@ -20,10 +21,9 @@ std::optional<std::uint64_t> whole_number(const nlohmann::json& value, std::uint
 std::expected<std::uint32_t, std::string> required_u32(const Arguments& arguments,
                                                        std::string_view command,
                                                        std::string_view key) {
-  auto value = args::find(arguments, command, key);
-  if (!value) return std::unexpected(args::invalid_args(command, key, value.error()));
-  auto n = whole_number(value->get(), UINT32_MAX);
-  if (!n) return std::unexpected(args::invalid_args(command, key, args::type_text(*value, "u32")));
+  const nlohmann::json& value = MORVA_TRY(args::required(arguments, command, key)).get();
+  auto n = whole_number(value, UINT32_MAX);
+  if (!n) return std::unexpected(args::invalid_args(command, key, args::type_text(value, "u32")));
   return static_cast<std::uint32_t>(*n);
 }
 

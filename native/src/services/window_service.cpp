@@ -6,7 +6,7 @@
 #include <map>
 
 #include "base/json_text.hpp"
-#include "base/names.hpp"
+#include "base/placeholders.hpp"
 #include "calls/command_args.hpp"
 
 namespace morva::services {
@@ -54,17 +54,6 @@ std::expected<double, std::string> number_arg(const PageCall& call, std::string_
     return std::unexpected(args::invalid_args(command, key, args::type_text(*value, "a number")));
   }
   return value->get().get<double>();
-}
-
-std::string render(std::string_view source) {
-  std::string script(source);
-  const std::string value = json_quote(names::kBridgeObject);
-  constexpr std::string_view kPlaceholder = "__TEMPLATE_bridge_object__";
-  for (auto at = script.find(kPlaceholder); at != std::string::npos;
-       at = script.find(kPlaceholder, at + value.size())) {
-    script.replace(at, kPlaceholder.size(), value);
-  }
-  return script;
 }
 
 }  // namespace
@@ -184,7 +173,7 @@ std::optional<std::expected<json, std::string>> WindowService::answer(const Page
 }
 
 std::string WindowService::page_script() const {
-  static const std::string script = render(scripts::kDragRegion);
+  static const std::string script = fill_placeholders(scripts::kDragRegion);
   return script;
 }
 

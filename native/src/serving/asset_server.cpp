@@ -9,13 +9,6 @@
 namespace morva::serving {
 namespace {
 
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // Setting values are names a person wrote ("my page.html"); bytes a URI cannot hold are escaped
 // before the value is read as a reference, as a URL parser would.
 std::string escape_for_uri(std::string_view text) {

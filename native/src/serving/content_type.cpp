@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/text.hpp"
+
 namespace morva::serving {
 namespace {
 
@@ -22,8 +24,6 @@ bool contains(ByteView bytes, std::size_t limit, std::string_view needle) {
   }
   return false;
 }
-
-std::uint8_t ascii_upper(std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
 
 // The HTML signatures of the MIME sniffing rules: optional leading white space, one of these tag
 // openings in any ASCII case, then a space or ">".
@@ -55,7 +55,7 @@ bool is_html(ByteView bytes) {
     if (bytes.size() - start <= opening.size()) continue;  // the terminating byte is required
     bool same = true;
     for (std::size_t i = 0; i < opening.size() && same; ++i) {
-      same = ascii_upper(bytes[start + i]) == static_cast<std::uint8_t>(opening[i]);
+      same = ascii_upper(static_cast<char>(bytes[start + i])) == opening[i];
     }
     const std::uint8_t after = bytes[start + opening.size()];
     if (same && (after == 0x20 || after == 0x3E)) return true;

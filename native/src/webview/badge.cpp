@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/json_text.hpp"
-#include "base/names.hpp"
+#include "base/placeholders.hpp"
 
 namespace morva::webview {
 namespace {
@@ -71,25 +71,13 @@ platform::LauncherBadge launcher_badge(const BadgeRequest& request, std::string_
 }
 
 std::string badge_script(const BadgeSeals& seals, std::string_view chat_url) {
-  std::string script(scripts::kAppBadge);
-  const std::pair<std::string_view, std::string> values[] = {
-      {"__TEMPLATE_private_seal__", json_quote(seals.private_origin)},
-      {"__TEMPLATE_chat_seal__", json_quote(seals.chat_origin)},
-      {"__TEMPLATE_chat_url__", json_quote(chat_url)},
-      {"__TEMPLATE_private_scheme__", json_quote(names::kPrivateScheme)},
-      {"__TEMPLATE_private_host__", json_quote(names::kPrivateHost)},
-      {"__TEMPLATE_handler__", json_quote(platform::kBadgeHandler)},
-      {"__TEMPLATE_clear_word__", json_quote(kBadgeClearWord)},
-      {"__TEMPLATE_flag_word__", json_quote(kBadgeFlagWord)},
-      {"__TEMPLATE_max_count__", std::to_string(kMaxBadgeCount)},
-  };
-  for (const auto& [placeholder, value] : values) {
-    for (auto at = script.find(placeholder); at != std::string::npos;
-         at = script.find(placeholder, at + value.size())) {
-      script.replace(at, placeholder.size(), value);
-    }
-  }
-  return script;
+  return fill_placeholders(scripts::kAppBadge, {{"private_seal", json_quote(seals.private_origin)},
+                                                {"chat_seal", json_quote(seals.chat_origin)},
+                                                {"chat_url", json_quote(chat_url)},
+                                                {"handler", json_quote(platform::kBadgeHandler)},
+                                                {"clear_word", json_quote(kBadgeClearWord)},
+                                                {"flag_word", json_quote(kBadgeFlagWord)},
+                                                {"max_count", std::to_string(kMaxBadgeCount)}});
 }
 
 AppBadge::AppBadge(std::string_view app_identifier, BadgeSeals seals)

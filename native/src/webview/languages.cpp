@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "base/text.hpp"
+
 namespace morva::webview {
 namespace {
 
@@ -21,16 +23,6 @@ bool letters(std::string_view text) {
 }
 bool digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return out;
-}
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return out;
 }
 
 // glibc's modifiers that name a script or a variant; the rest (@euro, …) change nothing a page
@@ -54,17 +46,17 @@ std::optional<Locale> parse_locale(std::string_view name) {
       separator == std::string_view::npos ? "" : name.substr(separator + 1);
 
   if (language.size() < 2 || language.size() > 3 || !letters(language)) return std::nullopt;
-  Locale out{.language = lower(language)};
+  Locale out{.language = ascii_lower(language)};
   if (separator != std::string_view::npos) {
     if (region.size() == 2 && letters(region)) {
-      out.region = upper(region);
+      out.region = ascii_upper(region);
     } else if (region.size() == 3 && digits(region)) {
       out.region = std::string(region);
     } else {
       return std::nullopt;
     }
   }
-  const std::string lower_modifier = lower(modifier);
+  const std::string lower_modifier = ascii_lower(modifier);
   for (const auto& [name_of_modifier, script] : kScripts) {
     if (lower_modifier == name_of_modifier) out.script = script;
   }

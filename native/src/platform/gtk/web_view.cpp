@@ -1,6 +1,7 @@
 #include "platform/gtk/web_view.hpp"
 
 #include "base/guard.hpp"
+#include "platform/gtk/clipboard_world.hpp"
 #include "platform/gtk/context_menu.hpp"
 #include "platform/gtk/drop_target.hpp"
 #include "platform/gtk/file_chooser.hpp"
@@ -118,6 +119,7 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
     const std::string signal = std::string("script-message-received::") + kBadgeHandler;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_badge_message), page.get());
   }
+  add_clipboard_world(content, page.get());
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, s.devtools.value_or(false));
