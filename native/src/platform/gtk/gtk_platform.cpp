@@ -7,13 +7,13 @@
 #include <webkit/webkit.h>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/guard.hpp"
 #include "base/names.hpp"
-#include "base/process.hpp"
 #include "platform/display.hpp"
 #include "platform/gtk/appearance.hpp"
 #include "platform/gtk/engine_probe.hpp"
@@ -25,58 +25,20 @@
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/menu_bar.hpp"
 #include "platform/gtk/menu_popup.hpp"
+#include "platform/gtk/network_watch.hpp"
 #include "platform/gtk/notifications.hpp"
+#include "platform/gtk/renderer_choice.hpp"
 #include "platform/gtk/scheme_requests.hpp"
 #include "platform/gtk/web_view.hpp"
 #include "platform/gtk/window.hpp"
 #include "platform/gtk/window_state.hpp"
 #include "platform/platform.hpp"
 #include "platform/quit_signals.hpp"
-#include "platform/rendering.hpp"
 
 namespace morva::platform {
 namespace {
 
 using namespace gtk;
-
-constexpr const char* kPagePaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
-constexpr const char* kDmabufVariable = "WEBKIT_DISABLE_DMABUF_RENDERER";
-
-// Decided before GTK starts: it reads its renderer when the first window is realised, and
-// every window and menu after it reads the same; the page processes read theirs at launch.
-void draw_for_this_machine() {
-  bool gpu = false;
-  for (const char* folder : {"/dev/dri", "/dev"}) {
-    GDir* dir = g_dir_open(folder, 0, nullptr);
-    if (dir == nullptr) continue;
-    while (const char* name = g_dir_read_name(dir)) {
-      gpu = gpu || is_gpu_device(std::string(folder) + "/" + name);
-    }
-    g_dir_close(dir);
-  }
-  const Rendering rendering =
-      choose_rendering({.gpu_device = gpu,
-                        .renderer_chosen = g_getenv("GSK_RENDERER") != nullptr,
-                        .page_painting_chosen = g_getenv(kPagePaintingVariable) != nullptr,
-                        .nvidia_driver = g_file_test("/sys/module/nvidia", G_FILE_TEST_IS_DIR) ||
-                                         g_file_test("/proc/driver/nvidia", G_FILE_TEST_IS_DIR),
-                        .dmabuf_renderer_chosen = g_getenv(kDmabufVariable) != nullptr});
-  if (rendering.cairo_window) {
-    g_setenv("GSK_RENDERER", "cairo", TRUE);
-    // The programs Morva starts (a browser for a link) make their own choice.
-    process::keep_from_programs("GSK_RENDERER");
-  }
-  if (rendering.cpu_painted_pages) {
-    // Read by each page's process, which inherits Morva's environment.
-    g_setenv(kPagePaintingVariable, "1", TRUE);
-    process::keep_from_programs(kPagePaintingVariable);
-  }
-  if (rendering.no_dmabuf_pages) {
-    // Read by the engine before its first view, and by each page's process.
-    g_setenv(kDmabufVariable, "1", TRUE);
-    process::keep_from_programs(kDmabufVariable);
-  }
-}
 
 class GtkPlatform final : public Platform {
  public:
@@ -86,7 +48,12 @@ class GtkPlatform final : public Platform {
     app_ = gtk_application_new(app_identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     g_set_application_name(std::string(names::kShellWord).c_str());
   }
-  ~GtkPlatform() override { g_object_unref(app_); }
+  ~GtkPlatform() override {
+    // Both act on the application, so they go before it.
+    menu_bar_.reset();
+    network_watch_.reset();
+    g_object_unref(app_);
+  }
 
   void post(std::function<void()> work) override { post_to_main(std::move(work)); }
   bool on_loop_thread() const override { return on_main_thread(); }
@@ -135,7 +102,7 @@ class GtkPlatform final : public Platform {
   // after that a new bar replaces the one shown at once.
   void set_menu(const MenuBarSpec& menu) override {
     menu_ = menu;
-    if (started_) install_menu_bar(app_, *menu_, [this] { exit(0); });
+    if (menu_bar_) menu_bar_->install(*menu_);
   }
 
   std::optional<WindowState> window_state(const std::string& label) const override {
@@ -223,34 +190,15 @@ class GtkPlatform final : public Platform {
     guarded("start-up", [&] { self->sink_->on_ready(); });
   }
 
-  // Pages read Notification.permission before they ask; these origins read "granted" at once.
-  static void allow_notifications(WebKitWebContext* context,
-                                  const std::vector<std::string>& origins) {
-    GList* allowed = nullptr;
-    for (const auto& origin : origins) {
-      allowed = g_list_append(allowed, webkit_security_origin_new_for_uri(origin.c_str()));
-    }
-    webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
-    g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
-  }
-
   static void on_startup(GApplication*, gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
-    self->started_ = true;
     guarded("installing the menu bar", [&] {
       // Quit ends the loop at once; the Exit handling runs once the loop has stopped.
-      if (self->menu_) install_menu_bar(self->app_, *self->menu_, [self] { self->exit(0); });
+      self->menu_bar_ = std::make_unique<MenuBar>(self->app_, [self] { self->exit(0); });
+      if (self->menu_) self->menu_bar_->install(*self->menu_);
     });
-    GNetworkMonitor* monitor = g_network_monitor_get_default();
-    self->network_available_ = g_network_monitor_get_network_available(monitor);
-    g_signal_connect(monitor, "network-changed", G_CALLBACK(on_network_changed), self);
-  }
-
-  static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
-    auto* self = static_cast<GtkPlatform*>(data);
-    const bool came_back = available && !self->network_available_;
-    self->network_available_ = available;
-    if (came_back) guarded("the network coming back", [&] { self->sink_->on_network_available(); });
+    self->network_watch_ =
+        std::make_unique<NetworkWatch>([self] { self->sink_->on_network_available(); });
   }
 
   static gboolean on_quit_signal(gpointer data) {
@@ -263,10 +211,11 @@ class GtkPlatform final : public Platform {
   EventSink* sink_ = nullptr;
   SchemeRouting routing_;
   std::optional<MenuBarSpec> menu_;
-  bool network_available_ = true;
+  // Made once the application has started: GTK takes a menu bar only from then on.
+  std::unique_ptr<MenuBar> menu_bar_;
+  std::unique_ptr<NetworkWatch> network_watch_;
   std::vector<guint> signal_sources_;
   bool activated_ = false;
-  bool started_ = false;
   bool schemes_registered_ = false;
   int exit_status_ = -1;
 };

@@ -15,12 +15,6 @@
 namespace morva::platform::gtk {
 namespace {
 
-struct MenuState {
-  GtkApplication* app;
-  AboutSpec about;
-  std::function<void()> quit;
-};
-
 WebKitWebView* find_web_view(GtkWidget* widget) {
   if (widget == nullptr) return nullptr;
   if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
@@ -37,20 +31,32 @@ void edit(GtkWindow* window, const char* command) {
   }
 }
 
-void perform(MenuState& state, MenuCommand command) {
-  GtkWindow* window = gtk_application_get_active_window(state.app);
+struct ActionData {
+  MenuBar* bar;
+  MenuCommand command;
+};
+
+void on_action(GSimpleAction*, GVariant*, gpointer data) {
+  auto* action = static_cast<ActionData*>(data);
+  guarded("a menu command", [&] { action->bar->perform(action->command); });
+}
+
+}  // namespace
+
+void MenuBar::perform(MenuCommand command) {
+  GtkWindow* window = gtk_application_get_active_window(app_);
   switch (command) {
     case MenuCommand::kNone:
     case MenuCommand::kHideOthers:
       return;  // Linux desktops have no such thing
     case MenuCommand::kAbout:
-      show_about_dialog(window, state.about);
+      show_about_dialog(window, about_);
       return;
     case MenuCommand::kQuit:
-      state.quit();
+      quit_();
       return;
     case MenuCommand::kHide:
-      for (GList* w = gtk_application_get_windows(state.app); w != nullptr; w = w->next) {
+      for (GList* w = gtk_application_get_windows(app_); w != nullptr; w = w->next) {
         gtk_window_minimize(GTK_WINDOW(w->data));
       }
       return;
@@ -103,34 +109,13 @@ void perform(MenuState& state, MenuCommand command) {
   }
 }
 
-struct ActionData {
-  MenuState* state;
-  MenuCommand command;
-};
-
-void on_action(GSimpleAction*, GVariant*, gpointer data) {
-  auto* action = static_cast<ActionData*>(data);
-  guarded("a menu command", [&] { perform(*action->state, action->command); });
+MenuBar::MenuBar(GtkApplication* app, std::function<void()> quit)
+    : app_(app), quit_(std::move(quit)), page_(app, "bar-item"), bar_(g_menu_new()) {
+  gtk_application_set_menubar(app_, G_MENU_MODEL(bar_.get()));
 }
 
-}  // namespace
-
-void install_menu_bar(GtkApplication* app, const MenuBarSpec& menu, std::function<void()> quit) {
-  // Lives as long as the application: the built-in actions keep pointing at it when a page
-  // replaces the bar.
-  static MenuState* state = nullptr;
-  static PageActions* page = nullptr;
-  if (state == nullptr) {
-    state = new MenuState{app, menu.about, std::move(quit)};
-    page = new PageActions(app, "bar-item");
-  } else {
-    state->about = menu.about;
-  }
-  page->clear();
-  page->set_handler(menu.on_page_item);
-
-  std::map<std::string, std::string> accelerators;
-  // The built-in commands' actions, made once.
+// The built-in commands' actions, made once each, the first time a bar names them.
+void MenuBar::add_command_actions(const MenuBarSpec& menu) {
   std::vector<const MenuEntry*> all;
   auto collect = [&](auto& self, const std::vector<MenuEntry>& entries) -> void {
     for (const auto& entry : entries) {
@@ -142,26 +127,29 @@ void install_menu_bar(GtkApplication* app, const MenuBarSpec& menu, std::functio
   for (const MenuEntry* entry : all) {
     const char* name = command_action_name(entry->command);
     if (name == nullptr || !entry->page_item.empty()) continue;
-    if (g_action_map_lookup_action(G_ACTION_MAP(app), name) == nullptr) {
+    if (g_action_map_lookup_action(G_ACTION_MAP(app_), name) == nullptr) {
       GSimpleAction* action = g_simple_action_new(name, nullptr);
       g_signal_connect_data(
-          action, "activate", G_CALLBACK(on_action), new ActionData{state, entry->command},
+          action, "activate", G_CALLBACK(on_action), new ActionData{this, entry->command},
           [](gpointer d, GClosure*) { delete static_cast<ActionData*>(d); }, GConnectFlags{});
-      g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action));
+      g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action));
       g_object_unref(action);
     }
   }
+}
 
-  // One model for the life of the application: windows draw the bar from it and follow its
-  // changes, while a model set in its place would reach only windows made afterwards.
-  static GMenu* bar = nullptr;
-  const bool first = bar == nullptr;
-  if (first) bar = g_menu_new();
-  g_menu_remove_all(bar);
+void MenuBar::install(const MenuBarSpec& menu) {
+  about_ = menu.about;
+  page_.clear();
+  page_.set_handler(menu.on_page_item);
+  add_command_actions(menu);
+
+  std::map<std::string, std::string> accelerators;
+  g_menu_remove_all(bar_.get());
   for (const auto& sub : menu.submenus) {
     GMenu* submenu = g_menu_new();
-    append_entries(submenu, sub.entries, *page, accelerators);
-    g_menu_append_submenu(bar, sub.title.c_str(), G_MENU_MODEL(submenu));
+    append_entries(submenu, sub.entries, page_, accelerators);
+    g_menu_append_submenu(bar_.get(), sub.title.c_str(), G_MENU_MODEL(submenu));
     g_object_unref(submenu);
   }
   // A replaced bar takes its shortcuts with it.
@@ -172,13 +160,12 @@ void install_menu_bar(GtkApplication* app, const MenuBarSpec& menu, std::functio
         MenuCommand::kCopy, MenuCommand::kPaste, MenuCommand::kSelectAll,
         MenuCommand::kToggleFullScreen, MenuCommand::kMinimize, MenuCommand::kZoom}) {
     const std::string detailed = std::string("app.") + command_action_name(command);
-    gtk_application_set_accels_for_action(app, detailed.c_str(), none);
+    gtk_application_set_accels_for_action(app_, detailed.c_str(), none);
   }
   for (const auto& [action, accel] : accelerators) {
     const char* accels[] = {accel.c_str(), nullptr};
-    gtk_application_set_accels_for_action(app, action.c_str(), accels);
+    gtk_application_set_accels_for_action(app_, action.c_str(), accels);
   }
-  if (first) gtk_application_set_menubar(app, G_MENU_MODEL(bar));
 }
 
 }  // namespace morva::platform::gtk

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/guard.hpp"
 #include "platform/gtk/gtk_page.hpp"
@@ -266,6 +267,15 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
 
 void use_notification_book(std::shared_ptr<NotificationBook> book) {
   if (!notifier().book) notifier().book = std::move(book);
+}
+
+void allow_notifications(WebKitWebContext* context, const std::vector<std::string>& origins) {
+  GList* allowed = nullptr;
+  for (const auto& origin : origins) {
+    allowed = g_list_append(allowed, webkit_security_origin_new_for_uri(origin.c_str()));
+  }
+  webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+  g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
 }
 
 void show_notifications(WebKitWebView* view) {

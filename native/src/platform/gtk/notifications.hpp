@@ -3,6 +3,8 @@
 #include <webkit/webkit.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/notifications.hpp"
 
@@ -10,6 +12,9 @@ namespace morva::platform::gtk {
 
 // The book every view's notifications are kept in; the first one given stays.
 void use_notification_book(std::shared_ptr<NotificationBook> book);
+
+// Pages of these origins read Notification.permission as "granted" at once, before they ask.
+void allow_notifications(WebKitWebContext* context, const std::vector<std::string>& origins);
 
 // Shows the view's notifications on the desktop (without a book: nothing is shown, and the page
 // never knows).

@@ -46,11 +46,10 @@ IpcMessage read_message(JSCValue* value, const GtkPage& page, std::size_t limit)
 
 void on_ipc_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
   auto* page = static_cast<GtkPage*>(data);
-  guarded("an ipc message",
-          [&] {
-            page->hooks().on_ipc_message(page->shared_from_this(),
-                                         read_message(value, *page, kMaxMessageLength));
-          });
+  guarded("an ipc message", [&] {
+    page->hooks().on_ipc_message(page->shared_from_this(),
+                                 read_message(value, *page, kMaxMessageLength));
+  });
 }
 
 void on_badge_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
