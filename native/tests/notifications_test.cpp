@@ -65,53 +65,53 @@ TEST(DesktopNotification, CutsAtACharacterNotInsideOne) {
   EXPECT_EQ(shown.body, expected + "\u2026");
 }
 
-TEST(NotificationLedger, MapsClicksAndClosesBetweenPageAndDesktop) {
-  NotificationLedger book(kStyle);
-  EXPECT_TRUE(book.show(note(10)).dropped.empty());
-  EXPECT_TRUE(book.show(note(11)).dropped.empty());
-  EXPECT_EQ(book.shown(10, 7), std::nullopt);
-  EXPECT_EQ(book.shown(11, 8), std::nullopt);
-  EXPECT_EQ(book.showing(), (std::vector<std::uint32_t>{7, 8}));
+TEST(PageNotificationRegistry, MapsClicksAndClosesBetweenPageAndDesktop) {
+  PageNotificationRegistry registry(kStyle);
+  EXPECT_TRUE(registry.show(note(10)).dropped.empty());
+  EXPECT_TRUE(registry.show(note(11)).dropped.empty());
+  EXPECT_EQ(registry.shown(10, 7), std::nullopt);
+  EXPECT_EQ(registry.shown(11, 8), std::nullopt);
+  EXPECT_EQ(registry.showing(), (std::vector<std::uint32_t>{7, 8}));
 
-  EXPECT_EQ(book.clicked(7), 10u);
-  EXPECT_EQ(book.clicked(7), 10u) << "a click does not end it";
-  EXPECT_EQ(book.clicked(9), std::nullopt);
-  EXPECT_EQ(book.clicked(0), std::nullopt);
+  EXPECT_EQ(registry.clicked(7), 10u);
+  EXPECT_EQ(registry.clicked(7), 10u) << "a click does not end it";
+  EXPECT_EQ(registry.clicked(9), std::nullopt);
+  EXPECT_EQ(registry.clicked(0), std::nullopt);
 
   // Closed on the desktop: the page hears of it once.
-  EXPECT_EQ(book.closed_by_desktop(7), 10u);
-  EXPECT_EQ(book.closed_by_desktop(7), std::nullopt);
-  EXPECT_EQ(book.clicked(7), std::nullopt);
+  EXPECT_EQ(registry.closed_by_desktop(7), 10u);
+  EXPECT_EQ(registry.closed_by_desktop(7), std::nullopt);
+  EXPECT_EQ(registry.clicked(7), std::nullopt);
   // Closed by the page: withdrawn from the desktop once.
-  EXPECT_EQ(book.closed_by_page(11), 8u);
-  EXPECT_EQ(book.closed_by_page(11), std::nullopt);
-  EXPECT_EQ(book.closed_by_desktop(8), std::nullopt);
-  EXPECT_TRUE(book.showing().empty());
+  EXPECT_EQ(registry.closed_by_page(11), 8u);
+  EXPECT_EQ(registry.closed_by_page(11), std::nullopt);
+  EXPECT_EQ(registry.closed_by_desktop(8), std::nullopt);
+  EXPECT_TRUE(registry.showing().empty());
 }
 
-TEST(NotificationLedger, APageClosingBeforeTheDesktopAnsweredWithdrawsItWhenItDoes) {
-  NotificationLedger book(kStyle);
-  book.show(note(1));
-  EXPECT_EQ(book.closed_by_page(1), std::nullopt);
-  EXPECT_EQ(book.shown(1, 5), 5u);
-  EXPECT_EQ(book.clicked(5), std::nullopt);
-  EXPECT_TRUE(book.showing().empty());
+TEST(PageNotificationRegistry, APageClosingBeforeTheDesktopAnsweredWithdrawsItWhenItDoes) {
+  PageNotificationRegistry registry(kStyle);
+  registry.show(note(1));
+  EXPECT_EQ(registry.closed_by_page(1), std::nullopt);
+  EXPECT_EQ(registry.shown(1, 5), 5u);
+  EXPECT_EQ(registry.clicked(5), std::nullopt);
+  EXPECT_TRUE(registry.showing().empty());
 }
 
-TEST(NotificationLedger, AFailedShowIsForgotten) {
-  NotificationLedger book(kStyle);
-  book.show(note(1));
-  book.failed(1);
-  EXPECT_EQ(book.closed_by_page(1), std::nullopt);
+TEST(PageNotificationRegistry, AFailedShowIsForgotten) {
+  PageNotificationRegistry registry(kStyle);
+  registry.show(note(1));
+  registry.failed(1);
+  EXPECT_EQ(registry.closed_by_page(1), std::nullopt);
   // An answer that comes after all is not kept either.
-  EXPECT_EQ(book.shown(1, 4), 4u);
-  EXPECT_EQ(book.shown(2, 0), std::nullopt);
+  EXPECT_EQ(registry.shown(1, 4), 4u);
+  EXPECT_EQ(registry.shown(2, 0), std::nullopt);
 }
 
-TEST(NotificationLedger, TheSameTagFromTheSameOriginReplacesInPlace) {
-  NotificationLedger book(kStyle);
-  book.show(note(1, "chat-1"));
-  book.shown(1, 3);
+TEST(PageNotificationRegistry, TheSameTagFromTheSameOriginReplacesInPlace) {
+  PageNotificationRegistry registry(kStyle);
+  registry.show(note(1, "chat-1"));
+  registry.shown(1, 3);
   struct Case {
     const char* what;
     PageNotification next;
@@ -123,53 +123,53 @@ TEST(NotificationLedger, TheSameTagFromTheSameOriginReplacesInPlace) {
       {"another origin", note(22, "chat-1", "http://elsewhere"), 0},
   };
   for (const auto& c : cases) {
-    const auto show = book.show(c.next);
+    const auto show = registry.show(c.next);
     EXPECT_EQ(show.content.replaces, c.replaces) << c.what;
     EXPECT_TRUE(show.dropped.empty()) << c.what;
   }
-  const auto show = book.show(note(2, "chat-1"));
+  const auto show = registry.show(note(2, "chat-1"));
   EXPECT_EQ(show.content.replaces, 3u);
   EXPECT_EQ(show.dropped, (std::vector<std::uint64_t>{1}));
   // The service keeps the id for the new one: clicks now reach it, and the old one's close from
   // the page withdraws nothing.
-  EXPECT_EQ(book.shown(2, 3), std::nullopt);
-  EXPECT_EQ(book.clicked(3), 2u);
-  EXPECT_EQ(book.closed_by_page(1), std::nullopt);
+  EXPECT_EQ(registry.shown(2, 3), std::nullopt);
+  EXPECT_EQ(registry.clicked(3), 2u);
+  EXPECT_EQ(registry.closed_by_page(1), std::nullopt);
 }
 
-TEST(NotificationLedger, ReplacingOneStillWaitingWithdrawsItWhenItsIdComes) {
-  NotificationLedger book(kStyle);
-  book.show(note(1, "t"));
-  const auto show = book.show(note(2, "t"));
+TEST(PageNotificationRegistry, ReplacingOneStillWaitingWithdrawsItWhenItsIdComes) {
+  PageNotificationRegistry registry(kStyle);
+  registry.show(note(1, "t"));
+  const auto show = registry.show(note(2, "t"));
   EXPECT_EQ(show.content.replaces, 0u);
   EXPECT_EQ(show.dropped, (std::vector<std::uint64_t>{1}));
-  EXPECT_EQ(book.shown(2, 6), std::nullopt);
-  EXPECT_EQ(book.shown(1, 5), 5u);
+  EXPECT_EQ(registry.shown(2, 6), std::nullopt);
+  EXPECT_EQ(registry.shown(1, 5), 5u);
   // A third with the tag replaces the second, the one on show.
-  EXPECT_EQ(book.show(note(3, "t")).content.replaces, 6u);
+  EXPECT_EQ(registry.show(note(3, "t")).content.replaces, 6u);
 }
 
-TEST(NotificationLedger, AnIdTheServiceHandsOutAgainBelongsToTheNewest) {
-  NotificationLedger book(kStyle);
-  book.show(note(1));
-  book.shown(1, 4);
+TEST(PageNotificationRegistry, AnIdTheServiceHandsOutAgainBelongsToTheNewest) {
+  PageNotificationRegistry registry(kStyle);
+  registry.show(note(1));
+  registry.shown(1, 4);
   // The service forgot 4 without a word (it restarted, say) and reuses it.
-  book.show(note(2));
-  book.shown(2, 4);
-  EXPECT_EQ(book.clicked(4), 2u);
-  EXPECT_EQ(book.showing(), (std::vector<std::uint32_t>{4}));
+  registry.show(note(2));
+  registry.shown(2, 4);
+  EXPECT_EQ(registry.clicked(4), 2u);
+  EXPECT_EQ(registry.showing(), (std::vector<std::uint32_t>{4}));
 }
 
-TEST(NotificationLedger, KeepsABoundedNumberAndDropsTheOldest) {
-  NotificationLedger book(kStyle);
-  for (std::uint64_t id = 1; id <= NotificationLedger::kMaxEntries; ++id) {
-    EXPECT_TRUE(book.show(note(id)).dropped.empty());
-    book.shown(id, static_cast<std::uint32_t>(id));
+TEST(PageNotificationRegistry, KeepsABoundedNumberAndDropsTheOldest) {
+  PageNotificationRegistry registry(kStyle);
+  for (std::uint64_t id = 1; id <= PageNotificationRegistry::kMaxEntries; ++id) {
+    EXPECT_TRUE(registry.show(note(id)).dropped.empty());
+    registry.shown(id, static_cast<std::uint32_t>(id));
   }
-  const auto show = book.show(note(1000));
+  const auto show = registry.show(note(1000));
   EXPECT_EQ(show.dropped, (std::vector<std::uint64_t>{1}));
-  EXPECT_EQ(book.clicked(1), std::nullopt);
-  EXPECT_EQ(book.clicked(2), 2u);
+  EXPECT_EQ(registry.clicked(1), std::nullopt);
+  EXPECT_EQ(registry.clicked(2), 2u);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(OpenInBrowser, WhatTheScopeRefusesIsNotOpenedAndTheLogKeepsTheLinkOut) {
   for (const auto& line : lines_) EXPECT_EQ(line.find("token"), std::string::npos) << line;
 }
 
-TEST_F(OpenInBrowser, WindowsGetTheAppsNotificationBook) {
+TEST_F(OpenInBrowser, WindowsGetTheAppsNotificationRegistry) {
   ASSERT_NE(platform_.specs.at(0).notifications, nullptr);
   const auto show = platform_.specs.at(0).notifications->show(
       {.id = 1, .title = "Ada", .body = "Hi", .tag = "", .origin = "https://chat.example"});

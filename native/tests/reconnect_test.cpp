@@ -20,10 +20,10 @@ TEST(Reconnect, DelaysGrowToAMinute) {
 
 TEST(Reconnect, OnlyTheStartPagesHopIsTriedAgain) {
   const std::string chat = "https://chat.example/chat.html";
-  EXPECT_TRUE(should_retry_hop(chat, chat, false));
-  EXPECT_FALSE(should_retry_hop(chat, chat, true)) << "the chat page has loaded once";
-  EXPECT_FALSE(should_retry_hop("https://chat.example/other", chat, false));
-  EXPECT_FALSE(should_retry_hop("", "", false));
+  EXPECT_TRUE(should_retry_move_to_chat(chat, chat, false));
+  EXPECT_FALSE(should_retry_move_to_chat(chat, chat, true)) << "the chat page has loaded once";
+  EXPECT_FALSE(should_retry_move_to_chat("https://chat.example/other", chat, false));
+  EXPECT_FALSE(should_retry_move_to_chat("", "", false));
 }
 
 class HopRetries : public ::testing::Test {

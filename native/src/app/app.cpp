@@ -19,7 +19,6 @@
 #include "webview/languages.hpp"
 #include "webview/loading_screen.hpp"
 #include "webview/notifications.hpp"
-#include "webview/reconnect.hpp"
 #include "webview/web_view_answers.hpp"
 
 namespace morva {
@@ -42,11 +41,13 @@ App::App(AppBuilder builder, AppManifest manifest, platform::Platform& platform)
       platform_(platform),
       transport_script_(builder.transport_script()),
       fatal_([](std::string_view message) { fatal(message); }),
-      notifications_(std::make_shared<webview::NotificationLedger>(
+      notifications_(std::make_shared<webview::PageNotificationRegistry>(
           webview::NotificationStyle{.app_name = manifest_.identity.display_name,
                                      .app_identifier = manifest_.settings.app_identifier})),
       badge_(manifest_.settings.app_identifier, builder.badge_seals()),
-      badge_script_(webview::badge_script(builder.badge_seals(), manifest_.chat_url)) {
+      badge_script_(webview::badge_script(builder.badge_seals(), manifest_.chat_url)),
+      reconnect_(platform, manifest_.chat_url,
+                 [this](const std::string& label) { return find_page(label); }) {
   // The builder's services come first, in their order.
   // Nothing walks the registry yet, so these cannot be refused.
   for (auto& service : builder.take_services()) (void)services_.add(std::move(service));
@@ -139,7 +140,7 @@ std::expected<void, std::string> App::create_window(const WindowSettings& settin
     std::lock_guard lock(pages_mutex_);
     pages_[settings.label].page = page;
   }
-  offer(event::WindowCreated{settings.label});
+  tell_services(event::WindowCreated{settings.label});
   return {};
 }
 
@@ -235,8 +236,8 @@ void App::add_web_view_answers(platform::PageHooks& hooks, const std::string& la
     // The drag is answered now; the event reaches listeners in the next turn of the loop.
     auto record = webview::drag_record(message);
     platform_.post([this, label, record = std::move(record)] {
-      offer(event::WindowDragDrop{label, std::string(webview::drag_event_name(record)),
-                                  webview::drag_event_payload(record)});
+      tell_services(event::WindowDragDrop{label, std::string(webview::drag_event_name(record)),
+                                          webview::drag_event_payload(record)});
     });
     return platform::DragAnswer{.taken = true, .copy = true};
   };
@@ -264,38 +265,15 @@ void App::open_in_browser(const std::string& label, const std::string& link,
 
 void App::add_reconnect(platform::PageHooks& hooks, const std::string& label) {
   hooks.on_load_committed = [this, label](const std::string& url) {
-    if (!url.starts_with(names::kPrivateOrigin)) reconnect_[label].left_start_page = true;
-    offer(event::PageLoaded{label, url});
+    reconnect_.committed(label, url);
+    tell_services(event::PageLoaded{label, url});
     // A new document cannot name the old one's resources: let them go now, not at exit.
     if (auto table = page_resources(label)) table->clear();
   };
-  hooks.on_load_failed = [this, label](const std::string& url) {
-    auto& r = reconnect_[label];
-    if (r.pending || !webview::should_retry_hop(url, manifest_.chat_url, r.left_start_page)) return;
-    r.pending = true;
-    const unsigned generation = ++r.generation;
-    platform_.post_after(webview::reconnect_delay(r.attempt++),
-                         [this, label, generation] { retry_hop(label, generation); });
-  };
+  hooks.on_load_failed = [this, label](const std::string& url) { reconnect_.failed(label, url); };
 }
 
-void App::retry_hop(const std::string& label, unsigned generation) {
-  auto it = reconnect_.find(label);
-  if (it == reconnect_.end() || !it->second.pending || it->second.generation != generation) return;
-  it->second.pending = false;
-  if (it->second.left_start_page) return;
-  // As the start page itself moves on: replacing its entry, so the chat page is the only one
-  // in the window's history.
-  if (const auto page = find_page(label)) {
-    page->evaluate_script("location.replace(" + json_quote(manifest_.chat_url) + ")");
-  }
-}
-
-void App::on_network_available() {
-  for (auto& [label, r] : reconnect_) {
-    if (r.pending) retry_hop(label, r.generation);
-  }
-}
+void App::on_network_available() { reconnect_.network_available(); }
 
 std::vector<std::string> App::trusted_origins() const {
   std::vector<std::string> out{std::string(names::kPrivateOrigin)};
@@ -329,11 +307,11 @@ void App::on_ready() {
     return;
   }
   // The embedded bundle needs no set-up step, and Morva has no setup hook.
-  offer(event::Ready{});
+  tell_services(event::Ready{});
 }
 
 bool App::on_close_requested(const std::string& window_label) {
-  offer(event::WindowCloseRequested{window_label});
+  tell_services(event::WindowCloseRequested{window_label});
   // Morva has no close listeners of its own; a page may have.
   return close_guard_ && close_guard_(window_label);
 }
@@ -356,10 +334,10 @@ void App::on_window_destroyed(const std::string& window_label) {
     std::lock_guard lock(pages_mutex_);
     pages_.erase(window_label);
   }
-  offer(event::WindowDestroyed{window_label});
+  tell_services(event::WindowDestroyed{window_label});
   if (now_empty && !exit_requested_) {
     exit_requested_ = true;
-    offer(event::ExitRequested{});
+    tell_services(event::ExitRequested{});
     // Nothing in Morva prevents the exit.
     platform_.exit(0);
   }
@@ -380,7 +358,7 @@ void App::on_request_without_page(platform::Scheme scheme, platform::SchemeReque
 
 void App::on_exit() {
   if (cleaned_up_) return;
-  offer(event::Exit{});
+  tell_services(event::Exit{});
   if (auto update = badge_.on_exit()) platform_.show_launcher_badge(*update);
   clean_up();
 }
@@ -402,7 +380,7 @@ void App::clean_up() {
   for (auto& t : tables) t->clear();
 }
 
-void App::offer(const AppEvent& event) {
+void App::tell_services(const AppEvent& event) {
   services_.for_each([&](Service& service) { service.on_event(event); });
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/builder.hpp"
+#include "app/chat_reconnect.hpp"
 #include "bridge/bridge.hpp"
 #include "calls/resource_table.hpp"
 #include "calls/service_registry.hpp"
@@ -88,9 +89,9 @@ class App final : public platform::EventSink, public services::Shell {
   // `label`.
   void open_in_browser(const std::string& label, const std::string& link,
                        const std::string& page_url);
-  void retry_hop(const std::string& label, unsigned generation);
   std::vector<std::string> trusted_origins() const;
-  void offer(const AppEvent& event);
+  // Hands `event` to every service, in the order they were registered.
+  void tell_services(const AppEvent& event);
   void clean_up();
 
   // Members are destroyed in the reverse of their declaration order. The state comes first and
@@ -107,20 +108,14 @@ class App final : public platform::EventSink, public services::Shell {
   mutable std::mutex pages_mutex_;
   std::map<std::string, ViewRecord> pages_;
   ResourceTable app_resources_;
-  // The pages' desktop notifications, one book for every window.
-  std::shared_ptr<platform::NotificationBook> notifications_;
+  // The pages' desktop notifications, one registry for every window.
+  std::shared_ptr<platform::NotificationRegistry> notifications_;
   // The badge on the app's launcher entry, which every page may ask to change (main thread only),
   // and the script that gives pages the calls for it.
   webview::AppBadge badge_;
   std::string badge_script_;
-  // Per window: the state of trying the hop to the chat page again (main thread only).
-  struct Reconnect {
-    bool left_start_page = false;
-    bool pending = false;
-    unsigned attempt = 0;
-    unsigned generation = 0;
-  };
-  std::map<std::string, Reconnect> reconnect_;
+  // Per window: trying the move to the chat page again while it fails (main thread only).
+  ChatReconnect reconnect_;
   bool exit_requested_ = false;
   bool cleaned_up_ = false;
   // Asked whether a page holds a window's close back (main thread only).

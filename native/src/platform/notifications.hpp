@@ -1,8 +1,8 @@
 #pragma once
 
 // Desktop notifications as the seam sees them: what a page shows, what the desktop's
-// notification service is asked to show, and the core's book that ties the two together. The
-// backend carries messages between the engine and the service and asks the book at every step.
+// notification service is asked to show, and the core's registry that ties the two together. The
+// backend carries messages between the engine and the service and asks the registry at every step.
 
 #include <cstdint>
 #include <optional>
@@ -36,17 +36,17 @@ struct DesktopNotification {
 
 // The core's record of which page notification each desktop notification stands for. Main thread
 // only. Desktop ids are the service's; 0 is never one.
-class NotificationBook {
+class NotificationRegistry {
  public:
   struct Show {
     DesktopNotification content;
-    // Page notifications the book is done with: one of the same origin and tag that this one
-    // takes the place of, or the oldest when the book is full. No click or close reaches them
+    // Page notifications the registry is done with: one of the same origin and tag that this one
+    // takes the place of, or the oldest when the registry is full. No click or close reaches them
     // any more.
     std::vector<std::uint64_t> dropped;
   };
 
-  virtual ~NotificationBook() = default;
+  virtual ~NotificationRegistry() = default;
   // A page shows `notification`; what the service is asked to show.
   virtual Show show(const PageNotification& notification) = 0;
   // The service showed a page notification under `desktop_id`. Returns the id again when the page

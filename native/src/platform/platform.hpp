@@ -185,9 +185,9 @@ struct WindowSpec {
   std::vector<std::string> spelling_languages;
   // Origins whose pages may show desktop notifications from their first load, without asking.
   std::vector<std::string> notification_origins;
-  // The book of the pages' desktop notifications, shared by every window; none: pages'
+  // The registry of the pages' desktop notifications, shared by every window; none: pages'
   // notifications show nothing.
-  std::shared_ptr<NotificationBook> notifications;
+  std::shared_ptr<NotificationRegistry> notifications;
   std::string start_url;  // absolute
   // Drawn by the window from its first frame until the page's own paint covers it; none: the
   // window shows the toolkit's background until then.

@@ -74,13 +74,14 @@ platform::DesktopNotification desktop_notification(const platform::PageNotificat
   return out;
 }
 
-std::vector<NotificationLedger::Entry>::iterator NotificationLedger::by_page(
+std::vector<PageNotificationRegistry::Entry>::iterator PageNotificationRegistry::by_page(
     std::uint64_t page_id) {
   return std::find_if(entries_.begin(), entries_.end(),
                       [&](const Entry& e) { return e.page_id == page_id; });
 }
 
-NotificationLedger::Show NotificationLedger::show(const platform::PageNotification& notification) {
+PageNotificationRegistry::Show PageNotificationRegistry::show(
+    const platform::PageNotification& notification) {
   Show result{.content = desktop_notification(notification, style_), .dropped = {}};
   if (!notification.tag.empty()) {
     const auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
@@ -112,8 +113,8 @@ NotificationLedger::Show NotificationLedger::show(const platform::PageNotificati
   return result;
 }
 
-std::optional<std::uint32_t> NotificationLedger::shown(std::uint64_t page_id,
-                                                       std::uint32_t desktop_id) {
+std::optional<std::uint32_t> PageNotificationRegistry::shown(std::uint64_t page_id,
+                                                             std::uint32_t desktop_id) {
   const auto entry = by_page(page_id);
   if (entry == entries_.end() || !entry->wanted || desktop_id == 0) {
     if (entry != entries_.end()) entries_.erase(entry);
@@ -126,11 +127,11 @@ std::optional<std::uint32_t> NotificationLedger::shown(std::uint64_t page_id,
   return std::nullopt;
 }
 
-void NotificationLedger::failed(std::uint64_t page_id) {
+void PageNotificationRegistry::failed(std::uint64_t page_id) {
   if (auto entry = by_page(page_id); entry != entries_.end()) entries_.erase(entry);
 }
 
-std::optional<std::uint32_t> NotificationLedger::closed_by_page(std::uint64_t page_id) {
+std::optional<std::uint32_t> PageNotificationRegistry::closed_by_page(std::uint64_t page_id) {
   const auto entry = by_page(page_id);
   if (entry == entries_.end()) return std::nullopt;
   if (entry->desktop_id == 0) {
@@ -142,14 +143,14 @@ std::optional<std::uint32_t> NotificationLedger::closed_by_page(std::uint64_t pa
   return id;
 }
 
-std::optional<std::uint64_t> NotificationLedger::clicked(std::uint32_t desktop_id) const {
+std::optional<std::uint64_t> PageNotificationRegistry::clicked(std::uint32_t desktop_id) const {
   if (desktop_id == 0) return std::nullopt;
   for (const auto& e : entries_)
     if (e.desktop_id == desktop_id) return e.page_id;
   return std::nullopt;
 }
 
-std::optional<std::uint64_t> NotificationLedger::closed_by_desktop(std::uint32_t desktop_id) {
+std::optional<std::uint64_t> PageNotificationRegistry::closed_by_desktop(std::uint32_t desktop_id) {
   if (desktop_id == 0) return std::nullopt;
   const auto entry = std::find_if(entries_.begin(), entries_.end(),
                                   [&](const Entry& e) { return e.desktop_id == desktop_id; });
@@ -159,7 +160,7 @@ std::optional<std::uint64_t> NotificationLedger::closed_by_desktop(std::uint32_t
   return page_id;
 }
 
-std::vector<std::uint32_t> NotificationLedger::showing() const {
+std::vector<std::uint32_t> PageNotificationRegistry::showing() const {
   std::vector<std::uint32_t> out;
   for (const auto& e : entries_)
     if (e.desktop_id != 0) out.push_back(e.desktop_id);

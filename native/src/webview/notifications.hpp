@@ -1,7 +1,7 @@
 #pragma once
 
 // Desktop notifications shown for pages: what the desktop is asked to show for a page's
-// notification, and the book that ties each desktop notification to the page's.
+// notification, and the registry that ties each desktop notification to the page's.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,15 +31,15 @@ inline constexpr std::size_t kMaxBodyChars = 2000;
 platform::DesktopNotification desktop_notification(const platform::PageNotification& notification,
                                                    const NotificationStyle& style);
 
-// The book kept for all of the app's pages. A new notification with the tag of one still on show
-// from the same origin takes its place on the desktop, as the page's API promises.
-class NotificationLedger final : public platform::NotificationBook {
+// The registry kept for all of the app's pages. A new notification with the tag of one still on
+// show from the same origin takes its place on the desktop, as the page's API promises.
+class PageNotificationRegistry final : public platform::NotificationRegistry {
  public:
   // Beyond this many, the oldest entries are forgotten (their desktop notifications stay but no
-  // longer answer clicks), so a page that never closes its notifications cannot grow the book.
+  // longer answer clicks), so a page that never closes its notifications cannot grow the registry.
   static constexpr std::size_t kMaxEntries = 256;
 
-  explicit NotificationLedger(NotificationStyle style) : style_(std::move(style)) {}
+  explicit PageNotificationRegistry(NotificationStyle style) : style_(std::move(style)) {}
 
   Show show(const platform::PageNotification& notification) override;
   std::optional<std::uint32_t> shown(std::uint64_t page_id, std::uint32_t desktop_id) override;

@@ -11,8 +11,8 @@ std::chrono::milliseconds reconnect_delay(unsigned attempt) {
   return std::min(kFirst * (1 << attempt), kMost);
 }
 
-bool should_retry_hop(std::string_view failed_url, std::string_view chat_url,
-                      bool left_start_page) {
+bool should_retry_move_to_chat(std::string_view failed_url, std::string_view chat_url,
+                               bool left_start_page) {
   return !left_start_page && !chat_url.empty() && failed_url == chat_url;
 }
 

@@ -161,7 +161,7 @@ class GtkPlatform final : public Platform {
       register_schemes(context, &routing_);
       use_languages(context, spec.languages, spec.spelling_languages);
       allow_notifications(context, spec.notification_origins);
-      use_notification_book(spec.notifications);
+      use_notification_registry(spec.notifications);
     }
     WebKitWebView* view = create_web_view(spec, page, persistent_session(app_identifier_));
     show_all_languages(view, spec.languages);

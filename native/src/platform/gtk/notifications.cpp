@@ -1,7 +1,7 @@
 // Desktop notifications: a page's notification is shown through the desktop's notification
 // service (org.freedesktop.Notifications on the session bus, which every Linux desktop runs or
 // forwards), a click on it brings the window to the front and reaches the page, and closing it on
-// either side closes it on the other. The core's book decides what is shown and which desktop
+// either side closes it on the other. The core's registry decides what is shown and which desktop
 // notification stands for which of the page's; this file only carries the messages.
 
 #include "platform/gtk/notifications.hpp"
@@ -26,15 +26,15 @@ constexpr const char* kDefaultAction = "default";
 
 // A page's notification the desktop may still report on: the engine's object, which delivers
 // clicks and closes to the page, and the view that showed it, whose window a click presents.
-struct Live {
+struct ShownNotification {
   WebKitNotification* notification;
   gulong closed_handler;
   GWeakRef view;
 };
 
-struct Notifier {
-  std::shared_ptr<NotificationBook> book;
-  std::map<std::uint64_t, Live*> live;
+struct DesktopNotifications {
+  std::shared_ptr<NotificationRegistry> registry;
+  std::map<std::uint64_t, ShownNotification*> live;
   GDBusConnection* bus = nullptr;  // the application's own connection, once asked for
   // The desktop's leave to take the focus, which it sends just before reporting a click, by
   // desktop id: without it a desktop may only mark the window as wanting attention.
@@ -43,25 +43,25 @@ struct Notifier {
   bool reported_missing = false;
 };
 
-Notifier& notifier() {
-  static Notifier* instance = new Notifier;
+DesktopNotifications& desktop_notifications() {
+  static DesktopNotifications* instance = new DesktopNotifications;
   return *instance;
 }
 
 // One line for the run: without a service there is nothing to show notifications on, and the
 // pages carry on as if they had been shown.
 void report_missing(const char* why) {
-  auto& n = notifier();
+  auto& n = desktop_notifications();
   if (n.reported_missing) return;
   n.reported_missing = true;
   g_message("desktop notifications are not shown: %s", why);
 }
 
 void forget(std::uint64_t page_id) {
-  auto& n = notifier();
+  auto& n = desktop_notifications();
   const auto it = n.live.find(page_id);
   if (it == n.live.end()) return;
-  Live* live = it->second;
+  ShownNotification* live = it->second;
   n.live.erase(it);
   g_signal_handler_disconnect(live->notification, live->closed_handler);
   g_object_unref(live->notification);
@@ -70,7 +70,7 @@ void forget(std::uint64_t page_id) {
 }
 
 void withdraw(std::uint32_t desktop_id) {
-  auto& n = notifier();
+  auto& n = desktop_notifications();
   if (n.bus == nullptr) return;
   g_dbus_connection_call(n.bus, kService, kPath, kInterface, "CloseNotification",
                          g_variant_new("(u)", desktop_id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
@@ -80,13 +80,13 @@ void withdraw(std::uint32_t desktop_id) {
 void on_service_signal(GDBusConnection*, const char*, const char*, const char*, const char* signal,
                        GVariant* parameters, gpointer) {
   guarded("a desktop notification's signal", [&] {
-    auto& n = notifier();
+    auto& n = desktop_notifications();
     if (g_strcmp0(signal, "ActivationToken") == 0 &&
         g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
       guint32 desktop_id = 0;
       const char* token = nullptr;
       g_variant_get(parameters, "(u&s)", &desktop_id, &token);
-      if (n.book->clicked(desktop_id)) n.activation_tokens[desktop_id] = token;
+      if (n.registry->clicked(desktop_id)) n.activation_tokens[desktop_id] = token;
     } else if (g_strcmp0(signal, "ActionInvoked") == 0 &&
                g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
       guint32 desktop_id = 0;
@@ -94,7 +94,7 @@ void on_service_signal(GDBusConnection*, const char*, const char*, const char*, 
       g_variant_get(parameters, "(u&s)", &desktop_id, &action);
       const auto token = n.activation_tokens.extract(desktop_id);
       if (g_strcmp0(action, kDefaultAction) != 0) return;
-      const auto page_id = n.book->clicked(desktop_id);
+      const auto page_id = n.registry->clicked(desktop_id);
       const auto it = page_id ? n.live.find(*page_id) : n.live.end();
       if (it == n.live.end()) return;
       if (auto* view = static_cast<GtkWidget*>(g_weak_ref_get(&it->second->view))) {
@@ -111,7 +111,7 @@ void on_service_signal(GDBusConnection*, const char*, const char*, const char*, 
       guint32 reason = 0;
       g_variant_get(parameters, "(uu)", &desktop_id, &reason);
       n.activation_tokens.erase(desktop_id);
-      const auto page_id = n.book->closed_by_desktop(desktop_id);
+      const auto page_id = n.registry->closed_by_desktop(desktop_id);
       const auto it = page_id ? n.live.find(*page_id) : n.live.end();
       if (it == n.live.end()) return;
       // Closed on the desktop: the page hears of it, and its own close is not sent back.
@@ -126,7 +126,7 @@ void on_service_signal(GDBusConnection*, const char*, const char*, const char*, 
 
 // The session bus the application registered on; nullptr without one.
 GDBusConnection* session_bus() {
-  auto& n = notifier();
+  auto& n = desktop_notifications();
   if (n.bus != nullptr) return n.bus;
   GApplication* app = g_application_get_default();
   GDBusConnection* bus = app != nullptr ? g_application_get_dbus_connection(app) : nullptr;
@@ -153,16 +153,16 @@ void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   guarded("a desktop notification shown", [&] {
-    auto& n = notifier();
+    auto& n = desktop_notifications();
     if (reply == nullptr) {
       report_missing(error->message);
-      n.book->failed(pending->page_id);
+      n.registry->failed(pending->page_id);
       forget(pending->page_id);
       return;
     }
     guint32 desktop_id = 0;
     g_variant_get(reply, "(u)", &desktop_id);
-    if (auto unwanted = n.book->shown(pending->page_id, desktop_id)) {
+    if (auto unwanted = n.registry->shown(pending->page_id, desktop_id)) {
       withdraw(*unwanted);
       forget(pending->page_id);
     }
@@ -200,7 +200,7 @@ void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
   guarded("a desktop notification service's answer", [&] {
     if (reply == nullptr) {
       report_missing(error->message);
-      notifier().book->failed(pending->page_id);
+      desktop_notifications().registry->failed(pending->page_id);
       forget(pending->page_id);
       return;
     }
@@ -222,15 +222,16 @@ void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
 void on_page_closed(WebKitNotification* notification, gpointer) {
   guarded("a page closing its notification", [&] {
     const std::uint64_t page_id = webkit_notification_get_id(notification);
-    if (auto desktop_id = notifier().book->closed_by_page(page_id)) withdraw(*desktop_id);
+    if (auto desktop_id = desktop_notifications().registry->closed_by_page(page_id))
+      withdraw(*desktop_id);
     forget(page_id);
   });
 }
 
 gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer) {
   guarded("a page's notification", [&] {
-    auto& n = notifier();
-    if (!n.book) return;
+    auto& n = desktop_notifications();
+    if (!n.registry) return;
     const GtkPage* page = page_of(view);
     const char* title = webkit_notification_get_title(notification);
     const char* body = webkit_notification_get_body(notification);
@@ -247,10 +248,10 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
       report_missing("there is no session bus");
       return;
     }
-    auto show = n.book->show(shown);
+    auto show = n.registry->show(shown);
     for (const std::uint64_t done : show.dropped) forget(done);
     forget(shown.id);
-    auto* live = new Live{WEBKIT_NOTIFICATION(g_object_ref(notification)), 0, {}};
+    auto* live = new ShownNotification{WEBKIT_NOTIFICATION(g_object_ref(notification)), 0, {}};
     g_weak_ref_init(&live->view, view);
     live->closed_handler =
         g_signal_connect(notification, "closed", G_CALLBACK(on_page_closed), nullptr);
@@ -265,8 +266,8 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
 
 }  // namespace
 
-void use_notification_book(std::shared_ptr<NotificationBook> book) {
-  if (!notifier().book) notifier().book = std::move(book);
+void use_notification_registry(std::shared_ptr<NotificationRegistry> registry) {
+  if (!desktop_notifications().registry) desktop_notifications().registry = std::move(registry);
 }
 
 void allow_notifications(WebKitWebContext* context, const std::vector<std::string>& origins) {
@@ -283,9 +284,9 @@ void show_notifications(WebKitWebView* view) {
 }
 
 void withdraw_notifications() {
-  auto& n = notifier();
-  if (!n.book || n.bus == nullptr) return;
-  for (const std::uint32_t desktop_id : n.book->showing()) withdraw(desktop_id);
+  auto& n = desktop_notifications();
+  if (!n.registry || n.bus == nullptr) return;
+  for (const std::uint32_t desktop_id : n.registry->showing()) withdraw(desktop_id);
   g_dbus_connection_flush_sync(n.bus, nullptr, nullptr);
 }
 

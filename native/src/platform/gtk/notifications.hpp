@@ -10,13 +10,13 @@
 
 namespace morva::platform::gtk {
 
-// The book every view's notifications are kept in; the first one given stays.
-void use_notification_book(std::shared_ptr<NotificationBook> book);
+// The registry every view's notifications are kept in; the first one given stays.
+void use_notification_registry(std::shared_ptr<NotificationRegistry> registry);
 
 // Pages of these origins read Notification.permission as "granted" at once, before they ask.
 void allow_notifications(WebKitWebContext* context, const std::vector<std::string>& origins);
 
-// Shows the view's notifications on the desktop (without a book: nothing is shown, and the page
+// Shows the view's notifications on the desktop (without a registry: nothing is shown, and the page
 // never knows).
 void show_notifications(WebKitWebView* view);
 
