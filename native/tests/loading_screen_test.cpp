@@ -121,7 +121,9 @@ TEST(LoadingScreen, TheBackgroundIsTheCanvasColour) {
     SCOPED_TRACE(c.name);
     const auto screen = webview::loading_screen_of(c.html, "morva://localhost");
     EXPECT_EQ(screen.has_value(), c.background.has_value()) << (screen ? "" : screen.error());
-    if (screen && c.background) EXPECT_EQ(screen->background, *c.background);
+    if (screen && c.background) {
+      EXPECT_EQ(screen->background, *c.background);
+    }
   }
 }
 
