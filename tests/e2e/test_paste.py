@@ -4,9 +4,6 @@ user pastes; a prevented paste inserts nothing and one left alone inserts once; 
 pasted into gets what was read, and only a paste by the user makes Morva read the clipboard; a
 copy handler's markup is what other programs read."""
 
-import os
-import signal
-import time
 import unittest
 
 from clipboard_tools import Clipboard, png
@@ -178,22 +175,20 @@ class WhatIsTooMuch(PasteTestCase):
         paste = self.only_paste(page.paste("textarea", "ctrl+v")[0])
         self.assertEqual((paste["types"], paste["files"]), ([], []))
 
-    def test_a_clipboard_that_never_answers_holds_up_no_paste(self):
-        self.clipboard.offer({"image/png": IMAGE})
+    def test_an_image_that_is_slow_to_come_holds_up_no_paste(self):
+        # The program that owns the clipboard lists the image at once but hands it over only
+        # after Morva has stopped waiting for it.
+        self.clipboard.offer({"image/png": IMAGE}, delay=READ_TIME_LIMIT + 5)
         app, page = self.start()
-        page.focus("textarea")
-        os.kill(self.clipboard.owner.pid, signal.SIGSTOP)
-        try:
-            app.key("ctrl+v")
-            # Longer than Morva waits for the image (the engine, reading the text, waits on).
-            time.sleep(READ_TIME_LIMIT + 2)
-        finally:
-            os.kill(self.clipboard.owner.pid, signal.SIGCONT)
-        paste = self.server.wait_report(lambda r: r.get("kind") == "paste")
+        paste = self.only_paste(page.paste("textarea", "ctrl+v")[0])
         self.assertEqual((paste["types"], paste["files"]), ([], []))
-        # The next paste reads the image again.
+        # Once the late image has come (and was dropped), the next paste reads the clipboard's
+        # image again. (Measured: when the program asked goes away without ever answering, the
+        # next read of the same type gets no answer either; see docs/platform.md.)
+        self.clipboard.wait_answered("image/png")
+        self.clipboard.offer({"image/png": OTHER_IMAGE})
         reports, _, _ = page.paste("editable", "ctrl+v")
-        self.assertEqual(self.only_paste(reports)["bytes"], [IMAGE])
+        self.assertEqual(self.only_paste(reports)["bytes"], [OTHER_IMAGE])
 
 
 # A copy and a cut whose handlers set their own data; the markup they set is the test's.
