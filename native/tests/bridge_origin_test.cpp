@@ -89,7 +89,8 @@ TEST(MessageOrigin, TheHostReadsTheSealOffEachMessage) {
     SCOPED_TRACE(c.extra + " " + c.committed);
     Host host;
     host.bridge.handle_message("main", testing::message(greet(c.extra), c.committed));
-    ASSERT_EQ(host.routed.size(), 1u);
+    EXPECT_EQ(host.routed.size(), 1u);
+    if (host.routed.size() != 1u) continue;
     EXPECT_EQ(host.routed[0].url, c.url);
   }
 }

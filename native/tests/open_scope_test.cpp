@@ -30,8 +30,10 @@ TEST(AppCondition, HoldsForTheApplicationsItsValueNames) {
   };
   for (const auto& c : cases) {
     const json* value = c.app.is_discarded() ? nullptr : &c.app;
+    SCOPED_TRACE(value ? c.app.dump() : "absent");
     auto condition = AppCondition::from_json(value);
-    ASSERT_TRUE(condition) << c.app.dump();
+    EXPECT_TRUE(condition) << c.app.dump();
+    if (!condition) continue;
     EXPECT_EQ(condition->holds(c.with), c.holds)
         << "app " << (value ? c.app.dump() : "absent") << ", with " << c.with.value_or("(none)");
   }

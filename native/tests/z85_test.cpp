@@ -43,8 +43,10 @@ TEST(Z85, RefusesMalformedInput) {
 TEST(InvokeKey, IsTwentyCharactersOfFreshRandomness) {
   std::set<std::string> keys;
   for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
     auto key = make_invoke_key(system_random);
-    ASSERT_TRUE(key.has_value());
+    EXPECT_TRUE(key.has_value());
+    if (!key) continue;
     EXPECT_EQ(key->size(), 20u);
     EXPECT_EQ(z85_decode(*key)->size(), 16u);
     keys.insert(*key);
