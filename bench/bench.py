@@ -8,17 +8,17 @@ and asserts nothing.
     python3 bench/bench.py --build build/release --subject cairo=morva_bench,GSK_RENDERER=cairo
 
 Each run of a program: a fresh start on a virtual display (a profile that a first, unmeasured
-start has made), the time from exec to the first paint of the loading screen (gold on black,
-seen by sampling the window's pixels), to the chat page's request reaching the driver's stand-in
-chat server and to the page's load event (the page posts a beacon with its own navigation timing),
-when each process of the tree started, the proportional set size (PSS) of the program and all its
-descendants 2 s after the load event, then 10 000 bridge calls from the chat page (sequential
-latency and 1000 concurrent calls on the scheme path and on the message path) and the PSS again.
+start has made); what the window shows from exec on, read from its pixels every few milliseconds
+(when it maps, its first frame, its first frame in the loading screen's colours, the loading
+screen's line, the chat page); the times of the chat page's request reaching the driver's stand-in
+chat server and of the page's load event (the page posts a beacon with its own navigation
+timing); when each process of the tree started; the proportional set size (PSS) of the program and
+all its descendants 2 s after the load event; then the bridge, from the chat page, on the scheme
+path and then on the message path: 5000 sequential calls (each call timed), 1000 concurrent
+calls; and the PSS again.
 """
 
 import argparse
-import ctypes
-import ctypes.util
 import http.server
 import json
 import os
@@ -35,11 +35,15 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
+from frames import UNDRAWN, FrameWatch, on_blend, rgb  # noqa: E402
 from harness import Display  # noqa: E402
 
 SETTLE = 2.0  # seconds between an event and the memory sample that follows it
 
-PLAN = {"bridge": True, "warmup": 50, "sequential": 500, "concurrent": 1000, "calls": 10000}
+PLAN = {"bridge": True, "warmup": 50, "sequential": 5000, "concurrent": 1000}
+# Every call the plan makes: each path's warm-up, sequential and concurrent calls, and the one
+# call that moves the page to the message path.
+PLAN_CALLS = 2 * (PLAN["warmup"] + PLAN["sequential"] + PLAN["concurrent"]) + 1
 
 
 # ---------------------------------------------------------------------------------------------
@@ -133,133 +137,48 @@ class BenchServer:
 
 
 # ---------------------------------------------------------------------------------------------
-# The first paint, seen in the window's pixels
+# What the window shows, seen in its pixels
+
+# The loading screen: its black, and its line (#e8c45a at 85 % opacity) with every shade of
+# anti-aliasing between them.
+LOADING_BACKGROUND = (0, 0, 0)
+LOADING_LINE = tuple(round(c * 0.85) for c in (0xE8, 0xC4, 0x5A))
+# The window's content is 820 pixels high; anything above it (a menu bar) is not sampled.
+VIEW_HEIGHT = 820
 
 
-class _XWindowAttributes(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
-                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
-                ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("class_", ctypes.c_int),
-                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
-                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
-                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
-                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
-                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
-                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
-                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+def _loading(c):
+    return on_blend(rgb(c), LOADING_BACKGROUND, LOADING_LINE)
 
 
-class _XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+def _line(c):
+    """The loading screen's gold at (nearly) full strength."""
+    return _loading(c) and rgb(c)[0] > 0.7 * LOADING_LINE[0]
 
 
-def _xlib():
-    x = ctypes.CDLL(ctypes.util.find_library("X11"))
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XDefaultRootWindow.restype = ctypes.c_ulong
-    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                             ctypes.POINTER(ctypes.c_ulong),
-                             ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-                             ctypes.POINTER(ctypes.c_uint)]
-    x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
-                                       ctypes.POINTER(_XWindowAttributes)]
-    x.XGetImage.restype = ctypes.POINTER(_XImage)
-    x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                            ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-    x.XFree.argtypes = [ctypes.c_void_p]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
-    return x
-
-
-_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
-
-
-def _gold(r, g, b):
-    """The loading screen's text (#e8c45a, slightly transparent, on black)."""
-    return r > 120 and g > 90 and b < 110 and r > g > b
-
-
-def _green(r, g, b):
+def _green(c):
     """The bench chat page's text (#40e040 on black)."""
+    r, g, b = rgb(c)
     return g > 150 and r < 120 and b < 120
 
 
-class PaintProbe:
-    """Samples a strip across the middle of every large mapped top-level window every few
-    milliseconds and notes when the loading screen and the chat page first show."""
+def screen_times(watch):
+    """When each stage first showed, in seconds after exec (None: never seen)."""
+    samples = watch.snapshot()
 
-    def __init__(self, display_name, started):
-        self.started = started
-        self.loading = None
-        self.chat = None
-        self._stop = threading.Event()
-        self._thread = threading.Thread(target=self._run, args=(display_name,), daemon=True)
-        self._thread.start()
+    def first(predicate):
+        return next((s.t for s in samples if predicate(s)), None)
 
-    def _run(self, display_name):
-        x = _xlib()
-        x.XSetErrorHandler(ctypes.cast(_ERROR_HANDLER, ctypes.c_void_p))  # a window may vanish
-        dpy = x.XOpenDisplay(display_name.encode())
-        root = x.XDefaultRootWindow(dpy)
-        try:
-            while not self._stop.is_set() and self.chat is None:
-                now = time.monotonic() - self.started
-                seen = self._look(x, dpy, root)
-                if "gold" in seen and self.loading is None:
-                    self.loading = now
-                if "green" in seen:
-                    self.chat = now
-                time.sleep(0.004)
-        finally:
-            x.XCloseDisplay(dpy)
-
-    def _look(self, x, dpy, root):
-        seen = set()
-        root_ret, parent = ctypes.c_ulong(), ctypes.c_ulong()
-        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        if not x.XQueryTree(dpy, root, ctypes.byref(root_ret), ctypes.byref(parent),
-                            ctypes.byref(children), ctypes.byref(count)):
-            return seen
-        windows = [children[i] for i in range(count.value)]
-        if children:
-            x.XFree(children)
-        for win in windows:
-            attrs = _XWindowAttributes()
-            if not x.XGetWindowAttributes(dpy, win, ctypes.byref(attrs)):
-                continue
-            if attrs.map_state != 2 or attrs.width < 300 or attrs.height < 200:
-                continue
-            w, h = min(attrs.width, 700), 80
-            left, top = (attrs.width - w) // 2, attrs.height // 2 - h // 2
-            image = x.XGetImage(dpy, win, left, top, w, h, 0xFFFFFFFF, 2)  # ZPixmap
-            if not image:
-                continue
-            img = image.contents
-            if img.bits_per_pixel == 32:
-                raw = ctypes.string_at(img.data, img.bytes_per_line * img.height)
-                # BGRX, every second pixel of every fourth line is plenty for text this size.
-                for row in range(0, img.height, 4):
-                    base = row * img.bytes_per_line
-                    for i in range(base, base + img.width * 4, 8):
-                        b, g, r = raw[i], raw[i + 1], raw[i + 2]
-                        if _gold(r, g, b):
-                            seen.add("gold")
-                        elif _green(r, g, b):
-                            seen.add("green")
-            x.XFree(img.data)
-            x.XFree(image)
-        return seen
-
-    def stop(self):
-        self._stop.set()
-        self._thread.join(timeout=5)
+    return {
+        "mapped_s": watch.mapped,
+        "first_frame_s": first(lambda s: s.drawn),
+        "loading_colours_s": first(lambda s: s.drawn and all(_loading(c) for c in s.colours)),
+        "paint_s": first(lambda s: any(_line(c) for c in s.band)),
+        "chat_paint_s": first(lambda s: any(_green(c) for c in s.colours)),
+        # Colours seen before the chat page that belong to neither screen (GTK's grey, say).
+        "strays_before_chat": sorted({f"#{c:06x}" for s in samples if not any(
+            _green(x) for x in s.colours) for c in s.colours if c != UNDRAWN and not _loading(c)}),
+    }
 
 
 # ---------------------------------------------------------------------------------------------
@@ -374,11 +293,12 @@ def chromium_subject(url):
 def run_once(subject, display, server, bridge, timeout=60):
     server.reset()
     env = subject.environment(display)
+    watch = FrameWatch(display.name, chrome_height=lambda h: max(0, h - VIEW_HEIGHT))
     started = time.monotonic()
+    watch.started = started
     with open(subject.home / "stderr.txt", "ab") as err:
         proc = subprocess.Popen(subject.argv, env=env, stdout=subprocess.DEVNULL, stderr=err,
                                 start_new_session=True)
-    probe = PaintProbe(display.name, started)
     result = {}
     try:
         alive = lambda: proc.poll() is None  # noqa: E731
@@ -392,8 +312,9 @@ def run_once(subject, display, server, bridge, timeout=60):
         time.sleep(SETTLE)
         result["pss_load_kib"], result["procs_load"] = memory(proc.pid)
         result["process_starts_ms"] = start_offsets(proc.pid)
-        result["paint_s"] = probe.loading
-        result["chat_paint_s"] = probe.chat
+        # The chat page shows by now, or never will: the screen's history is complete.
+        watch.stop()
+        result.update(screen_times(watch))
         if bridge and subject.bridge:
             server.release(PLAN)
             _, calls = server.wait("/result", 300, alive)
@@ -405,7 +326,7 @@ def run_once(subject, display, server, bridge, timeout=60):
         else:
             server.release({})
     finally:
-        probe.stop()
+        watch.stop()
         if proc.poll() is None:
             os.killpg(proc.pid, signal.SIGTERM)
             try:
@@ -431,8 +352,16 @@ def summarise_bridge(calls):
            "answered_by_scheme": calls.get("schemeCounts")}
     for path in ("scheme", "message"):
         seq = calls[path]["seq"]
+        times = seq["times"]
+        slow = [i for i, t in enumerate(times) if t > 10]
         out[path] = {"median_ms": statistics.median(seq["batches"]),
-                     "p99_ms": percentile(seq["times"], 0.99),
+                     "p90_ms": percentile(times, 0.90),
+                     "p99_ms": percentile(times, 0.99),
+                     "max_ms": max(times),
+                     "total_1000_ms": seq["marks"]["1000"],
+                     "total_ms": seq["marks"][str(len(times))],
+                     "slow_calls": len(slow),
+                     "first_slow_call": slow[0] + 1 if slow else None,
                      "per_s": PLAN["concurrent"] / (calls[path]["conc"]["ms"] / 1000.0),
                      "issue_us": calls[path]["conc"]["issued"] * 1000.0 / PLAN["concurrent"]}
     return out
@@ -449,38 +378,47 @@ def stats(values):
     return statistics.median(values), min(values), max(values)
 
 
+def _bridge(path, key):
+    return lambda r: r.get("bridge", {}).get(path, {}).get(key)
+
+
 METRICS = [
-    ("start to loading screen painted", "ms", lambda r: r.get("paint_s"), 1000),
-    ("start to chat page requested", "ms", lambda r: r.get("request_s"), 1000),
-    ("start to chat page load event", "ms", lambda r: r.get("load_s"), 1000),
+    ("exec to window mapped", "ms", lambda r: r.get("mapped_s"), 1000),
+    ("exec to first frame", "ms", lambda r: r.get("first_frame_s"), 1000),
+    ("exec to first frame in the loading screen's colours", "ms",
+     lambda r: r.get("loading_colours_s"), 1000),
+    ("exec to the loading screen's line", "ms", lambda r: r.get("paint_s"), 1000),
+    ("exec to chat page requested", "ms", lambda r: r.get("request_s"), 1000),
+    ("exec to chat page load event", "ms", lambda r: r.get("load_s"), 1000),
     ("chat page: navigation start to load event, page clock", "ms",
      lambda r: (r.get("timing") or {}).get("loadEventStart"), 1),
-    ("start to chat page painted", "ms", lambda r: r.get("chat_paint_s"), 1000),
+    ("exec to chat page painted", "ms", lambda r: r.get("chat_paint_s"), 1000),
     ("PSS, chat page loaded (+2 s)", "MiB", lambda r: r.get("pss_load_kib"), 1 / 1024),
-    ("PSS, after 10 000 bridge calls (+2 s)", "MiB", lambda r: r.get("pss_calls_kib"), 1 / 1024),
-    ("scheme path: sequential call, median of 20-call means", "ms",
-     lambda r: r.get("bridge", {}).get("scheme", {}).get("median_ms"), 1),
-    ("scheme path: sequential call, p99 (1 ms clock)", "ms",
-     lambda r: r.get("bridge", {}).get("scheme", {}).get("p99_ms"), 1),
-    ("scheme path: 1000 concurrent calls", "calls/s",
-     lambda r: r.get("bridge", {}).get("scheme", {}).get("per_s"), 1),
-    ("scheme path: page scripts handing one call over", "µs",
-     lambda r: r.get("bridge", {}).get("scheme", {}).get("issue_us"), 1),
-    ("message path: sequential call, median of 20-call means", "ms",
-     lambda r: r.get("bridge", {}).get("message", {}).get("median_ms"), 1),
-    ("message path: sequential call, p99 (1 ms clock)", "ms",
-     lambda r: r.get("bridge", {}).get("message", {}).get("p99_ms"), 1),
-    ("message path: 1000 concurrent calls", "calls/s",
-     lambda r: r.get("bridge", {}).get("message", {}).get("per_s"), 1),
-    ("message path: page scripts handing one call over", "µs",
-     lambda r: r.get("bridge", {}).get("message", {}).get("issue_us"), 1),
+    (f"PSS, after {PLAN_CALLS} bridge calls (+2 s)", "MiB", lambda r: r.get("pss_calls_kib"),
+     1 / 1024),
 ]
+for _path in ("scheme", "message"):
+    METRICS += [
+        (f"{_path} path: sequential call, median of 20-call means", "ms",
+         _bridge(_path, "median_ms"), 1),
+        (f"{_path} path: sequential call, p90 (1 ms clock)", "ms", _bridge(_path, "p90_ms"), 1),
+        (f"{_path} path: sequential call, p99 (1 ms clock)", "ms", _bridge(_path, "p99_ms"), 1),
+        (f"{_path} path: sequential call, max", "ms", _bridge(_path, "max_ms"), 1),
+        (f"{_path} path: first 1000 sequential calls, total", "ms",
+         _bridge(_path, "total_1000_ms"), 1),
+        (f"{_path} path: {PLAN['sequential']} sequential calls, total", "ms",
+         _bridge(_path, "total_ms"), 1),
+        (f"{_path} path: sequential calls over 10 ms", "calls", _bridge(_path, "slow_calls"), 1),
+        (f"{_path} path: 1000 concurrent calls", "calls/s", _bridge(_path, "per_s"), 1),
+        (f"{_path} path: page scripts handing one call over", "µs", _bridge(_path, "issue_us"),
+         1),
+    ]
 
 
 def fmt(value, unit):
     if value is None:
         return "n/a"
-    if unit in ("calls/s", "µs"):
+    if unit in ("calls/s", "µs", "calls"):
         return f"{value:.0f}"
     if unit == "ms" and value < 20:
         return f"{value:.2f}"
@@ -566,15 +504,21 @@ def main():
                 r = run_once(s, display, server, bridge=not args.no_bridge)
                 s.results.append(r)
                 line = f"run {i + 1} {s.label}: load {r['load_s'] * 1000:.0f} ms"
-                if r.get("paint_s") is not None:
-                    line += f", paint {r['paint_s'] * 1000:.0f} ms"
+                for key, name in (("mapped_s", "mapped"), ("loading_colours_s", "loading colours"),
+                                  ("paint_s", "line")):
+                    if r.get(key) is not None:
+                        line += f", {name} {r[key] * 1000:.0f} ms"
                 line += f", PSS {r['pss_load_kib'] / 1024:.1f} MiB"
                 if "pss_calls_kib" in r:
                     b = r["bridge"]
-                    line += (f", after calls {r['pss_calls_kib'] / 1024:.1f} MiB, scheme "
-                             f"{b['scheme']['median_ms']:.2f} ms {b['scheme']['per_s']:.0f}/s, "
-                             f"message {b['message']['median_ms']:.2f} ms "
-                             f"{b['message']['per_s']:.0f}/s")
+                    line += f", after calls {r['pss_calls_kib'] / 1024:.1f} MiB"
+                    for path in ("scheme", "message"):
+                        p = b[path]
+                        line += (f", {path} {p['median_ms']:.2f} ms, 1000 in "
+                                 f"{p['total_1000_ms']:.0f} ms, {PLAN['sequential']} in "
+                                 f"{p['total_ms']:.0f} ms, {p['slow_calls']} over 10 ms "
+                                 f"(first #{p['first_slow_call']}), max {p['max_ms']:.0f} ms, "
+                                 f"{p['per_s']:.0f}/s")
                 print(line, flush=True)
     finally:
         server.close()
@@ -599,6 +543,9 @@ def main():
             if b.get("answered_by_scheme"):
                 out.append(f"{s.label} calls of the scheme half answered by path: "
                            f"{b['answered_by_scheme']}")
+        strays = sorted({c for r in s.results for c in r.get("strays_before_chat", [])})
+        out.append(f"{s.label} colours other than the loading screen's before the chat page: "
+                   f"{strays[:12] if strays else 'none'}{' …' if len(strays) > 12 else ''}")
         out.append(f"{s.label} history length at load: "
                    f"{sorted(set(r.get('history') for r in s.results))}")
     print("\n".join(out))

@@ -45,13 +45,18 @@ inline void answer_with_arguments(const bridge::IncomingCall& call) {
   }
   check(replies == 1, "the channel delivers one reply");
 
-  const std::string script = bridge::callback_script(reply, call.callback, call.error);
+  // Addressed to a document, as every reply on the message path is.
+  constexpr std::string_view kDocument = "00112233445566778899aabbccddeeff";
+  const std::string script = bridge::callback_script(reply, call.callback, call.error, kDocument);
   const std::uint32_t id = reply.kind == Reply::Kind::kError ? call.error : call.callback;
-  const std::string head =
-      "window." + std::string(names::kBridgeObject) + ".runCallback(" + std::to_string(id) + ", ";
-  check(script.starts_with(head) && script.ends_with(')'), "the script calls back the right id");
+  const std::string head = "if(window." + std::string(names::kBridgeObject) + "." +
+                           std::string(names::kDocumentIdMember) + "===\"" +
+                           std::string(kDocument) + "\"){window." +
+                           std::string(names::kBridgeObject) + ".runCallback(" +
+                           std::to_string(id) + ", ";
+  check(script.starts_with(head) && script.ends_with(")}"), "the script calls back the right id");
   const std::string_view data =
-      std::string_view(script).substr(head.size(), script.size() - head.size() - 1);
+      std::string_view(script).substr(head.size(), script.size() - head.size() - 2);
   std::string carried(data);
   if (data.starts_with("JSON.parse('")) {
     check(data.ends_with("')"), "the JSON.parse string is closed");

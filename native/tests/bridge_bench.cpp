@@ -44,11 +44,9 @@ class CountingResponder final : public platform::Responder {
 struct Host {
   ImmediateLoop loop;
   std::shared_ptr<CountingPage> page = std::make_shared<CountingPage>();
-  Bridge bridge{
-      {std::string(kKey), "sealsealsealsealseal"},
-      loop,
-      [](PageCall call) { call.reply->ok(nlohmann::json("Hello, Ada! You've been greeted!")); },
-      [this](const std::string&) { return page; }};
+  Bridge bridge{{std::string(kKey), "sealsealsealsealseal"}, loop, [](PageCall call) {
+                  call.reply->ok(nlohmann::json("Hello, Ada! You've been greeted!"));
+                }};
 };
 
 platform::SchemeRequest greet_request() {
@@ -77,7 +75,7 @@ void BM_SchemeCall(benchmark::State& state) {
   auto responder = std::make_shared<CountingResponder>();
   for (auto _ : state) {
     // Making the request stands in for the backend's reading of it, which the bridge consumes.
-    host.bridge.handle_scheme_request("main", greet_request(), responder);
+    host.bridge.handle_scheme_request(host.page, greet_request(), responder);
   }
   if (responder->responses != state.iterations()) state.SkipWithError("a call went unanswered");
 }
@@ -90,7 +88,7 @@ void BM_MessageCall(benchmark::State& state) {
       .text = text,
       .too_large = false,
       .sender = {.committed_url = "https://chat.example/chat.html", .generation = 1}};
-  for (auto _ : state) host.bridge.handle_message("main", message);
+  for (auto _ : state) host.bridge.handle_message(host.page, message);
   if (host.page->evaluated != state.iterations()) state.SkipWithError("a call went unanswered");
 }
 BENCHMARK(BM_MessageCall);

@@ -53,14 +53,9 @@ struct Host {
   FakePlatform loop;
   std::shared_ptr<FakePage> page =
       std::make_shared<FakePage>("main", platform::PageHooks{}, "https://chat.example/chat.html");
-  bool page_gone = false;
   std::vector<PageCall> routed;
-  Bridge bridge{{std::string(kKey), std::string(kSeal)},
-                loop,
-                [this](PageCall c) { routed.push_back(std::move(c)); },
-                [this](const std::string& label) -> std::shared_ptr<platform::Page> {
-                  if (page_gone || label != "main") return nullptr;
-                  return page;
+  Bridge bridge{{std::string(kKey), std::string(kSeal)}, loop, [this](PageCall c) {
+                  routed.push_back(std::move(c));
                 }};
 };
 
@@ -70,18 +65,18 @@ TEST(BridgeHost, ACallWithTheWrongKeyIsNeverAnsweredAndTheKeysStayOffStderr) {
   ::testing::internal::CaptureStderr();
   auto request = scheme_call(kWrongKey);
   request.sender.generation = 1;  // the document the messages below come from
-  host.bridge.handle_scheme_request("main", std::move(request), responder);
-  host.bridge.handle_message("main", message_call(kWrongKey));
+  host.bridge.handle_scheme_request(host.page, std::move(request), responder);
+  host.bridge.handle_message(host.page, message_call(kWrongKey));
   // A key that differs only in letter case, or is a prefix, is just as wrong.
-  host.bridge.handle_message("main", message_call("0123456789ABCDEFGHIJ"));
-  host.bridge.handle_message("main", message_call(kKey.substr(0, 19)));
+  host.bridge.handle_message(host.page, message_call("0123456789ABCDEFGHIJ"));
+  host.bridge.handle_message(host.page, message_call(kKey.substr(0, 19)));
   const std::string first_document = ::testing::internal::GetCapturedStderr();
   // The page's next document gets its own line.
   ::testing::internal::CaptureStderr();
   auto next = message_call(kWrongKey);
   next.sender.generation = 2;
-  host.bridge.handle_message("main", next);
-  host.bridge.handle_message("main", next);
+  host.bridge.handle_message(host.page, next);
+  host.bridge.handle_message(host.page, next);
   const std::string second_document = ::testing::internal::GetCapturedStderr();
   host.loop.drain();
 
@@ -104,7 +99,7 @@ TEST(BridgeHost, ACallWithTheWrongKeyIsNeverAnsweredAndTheKeysStayOffStderr) {
 TEST(BridgeHost, SchemeRepliesGoToTheResponderEvenFromAnotherThread) {
   Host host;
   auto responder = std::make_shared<FakeResponder>();
-  host.bridge.handle_scheme_request("main", scheme_call(kKey), responder);
+  host.bridge.handle_scheme_request(host.page, scheme_call(kKey), responder);
   ASSERT_EQ(host.routed.size(), 1u);
   EXPECT_EQ(responder->count, 0);
 
@@ -121,7 +116,7 @@ TEST(BridgeHost, SchemeRepliesGoToTheResponderEvenFromAnotherThread) {
 
 TEST(BridgeHost, MessageRepliesAreEvaluatedInThePageOnTheMainLoop) {
   Host host;
-  host.bridge.handle_message("main", message_call(kKey));
+  host.bridge.handle_message(host.page, message_call(kKey));
   ASSERT_EQ(host.routed.size(), 1u);
 
   std::thread worker([reply = host.routed[0].reply] { reply->fail("no greeting today"); });
@@ -137,7 +132,7 @@ TEST(BridgeHost, MessageRepliesAreEvaluatedInThePageOnTheMainLoop) {
 TEST(BridgeHost, AMessageReplyGivenOnTheMainLoopIsEvaluatedAtOnce) {
   Host host;
   host.loop.loop_thread = std::this_thread::get_id();
-  host.bridge.handle_message("main", message_call(kKey));
+  host.bridge.handle_message(host.page, message_call(kKey));
   ASSERT_EQ(host.routed.size(), 1u);
   host.routed[0].reply->fail("no greeting today");
   EXPECT_EQ(host.page->evaluated,
@@ -145,7 +140,7 @@ TEST(BridgeHost, AMessageReplyGivenOnTheMainLoopIsEvaluatedAtOnce) {
                 settles(R"(window.__MORVA_INTERNALS__.runCallback(34, "no greeting today"))")});
 
   // One from a worker still waits for the loop.
-  host.bridge.handle_message("main", message_call(kKey));
+  host.bridge.handle_message(host.page, message_call(kKey));
   ASSERT_EQ(host.routed.size(), 2u);
   std::thread worker([reply = host.routed[1].reply] { reply->fail("later"); });
   worker.join();
@@ -156,21 +151,23 @@ TEST(BridgeHost, AMessageReplyGivenOnTheMainLoopIsEvaluatedAtOnce) {
 
 TEST(BridgeHost, AMessageReplyForAPageThatWentMeanwhileIsDropped) {
   Host host;
-  host.bridge.handle_message("main", message_call(kKey));
+  host.bridge.handle_message(host.page, message_call(kKey));
   ASSERT_EQ(host.routed.size(), 1u);
   host.routed[0].reply->ok(nlohmann::json::object());
-  host.page_gone = true;
+  // The page goes: nothing holds it but the reply, which must not keep it alive.
+  std::weak_ptr<FakePage> gone = host.page;
+  host.page.reset();
+  EXPECT_TRUE(gone.expired());
   host.loop.drain();
-  EXPECT_TRUE(host.page->evaluated.empty());
 }
 
 TEST(BridgeHost, TwoOverlappingCallsAreAnsweredEachWithItsOwnIds) {
   Host host;
-  host.bridge.handle_message("main", message_call(kKey));
+  host.bridge.handle_message(host.page, message_call(kKey));
   auto second = message_call(kKey);
   second.text.replace(second.text.find("\"callback\":12"), 13, "\"callback\":56");
   second.text.replace(second.text.find("\"error\":34"), 10, "\"error\":78");
-  host.bridge.handle_message("main", second);
+  host.bridge.handle_message(host.page, second);
   ASSERT_EQ(host.routed.size(), 2u);
   host.routed[1].reply->ok(nlohmann::json(2));
   host.routed[0].reply->ok(nlohmann::json(1));
@@ -219,7 +216,8 @@ TEST(BridgeHost, RequestsThatCannotBeCallsGetAClearAnswerFirstByMethod) {
       request.body.resize(3);  // what arrived before the failure
     }
     auto responder = std::make_shared<FakeResponder>();
-    host.bridge.handle_scheme_request(c.page, std::move(request), responder);
+    host.bridge.handle_scheme_request(c.page == "main" ? host.page : nullptr, std::move(request),
+                                      responder);
     EXPECT_TRUE(host.routed.empty());
     EXPECT_EQ(responder->count, 1);
     if (responder->count != 1) continue;
@@ -237,21 +235,18 @@ TEST(BridgeHost, ACallWhoseHandlerThrowsIsAnsweredWithAnErrorOnBothPaths) {
   FakePlatform loop;
   auto page = std::make_shared<FakePage>("main", platform::PageHooks{}, "morva://localhost");
   bool answer_first = false;
-  Bridge bridge{{std::string(kKey), std::string(kSeal)},
-                loop,
-                [&](PageCall call) {
+  Bridge bridge{{std::string(kKey), std::string(kSeal)}, loop, [&](PageCall call) {
                   if (answer_first) call.reply->ok(nlohmann::json("done"));
                   throw std::bad_alloc();
-                },
-                [&](const std::string&) -> std::shared_ptr<platform::Page> { return page; }};
+                }};
 
   ::testing::internal::CaptureStderr();
   auto responder = std::make_shared<FakeResponder>();
-  bridge.handle_scheme_request("main", scheme_call(kKey), responder);
-  bridge.handle_message("main", message_call(kKey));
+  bridge.handle_scheme_request(page, scheme_call(kKey), responder);
+  bridge.handle_message(page, message_call(kKey));
   answer_first = true;
   auto answered = std::make_shared<FakeResponder>();
-  bridge.handle_scheme_request("main", scheme_call(kKey), answered);
+  bridge.handle_scheme_request(page, scheme_call(kKey), answered);
   const std::string err = ::testing::internal::GetCapturedStderr();
   loop.drain();
 

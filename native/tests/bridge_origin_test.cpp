@@ -23,10 +23,9 @@ struct Host {
   std::shared_ptr<FakePage> page =
       std::make_shared<FakePage>("main", platform::PageHooks{}, "https://chat.example/chat.html");
   std::vector<PageCall> routed;
-  Bridge bridge{{std::string(kKey), std::string(kSeal)},
-                loop,
-                [this](PageCall c) { routed.push_back(std::move(c)); },
-                [this](const std::string&) -> std::shared_ptr<platform::Page> { return page; }};
+  Bridge bridge{{std::string(kKey), std::string(kSeal)}, loop, [this](PageCall c) {
+                  routed.push_back(std::move(c));
+                }};
 
   // What the page's console was told, one text per script.
   std::vector<std::string> console() const {
@@ -88,7 +87,7 @@ TEST(MessageOrigin, TheHostReadsTheSealOffEachMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extra + " " + c.committed);
     Host host;
-    host.bridge.handle_message("main", testing::message(greet(c.extra), c.committed));
+    host.bridge.handle_message(host.page, testing::message(greet(c.extra), c.committed));
     EXPECT_EQ(host.routed.size(), 1u);
     if (host.routed.size() != 1u) continue;
     EXPECT_EQ(host.routed[0].url, c.url);
@@ -99,10 +98,11 @@ TEST(CallDocuments, ACallNamesItsDocumentAndOnlyThatDocumentHearsBack) {
   Host host;
   const std::string document =
       R"(,"__MORVA_DOCUMENT__":")" + std::string(testing::kDocument) + "\"";
-  host.bridge.handle_message("main", testing::message(greet(document)));
+  host.bridge.handle_message(host.page, testing::message(greet(document)));
   // A malformed id names no document; a reply is made for none.
-  host.bridge.handle_message("main", testing::message(greet(R"(,"__MORVA_DOCUMENT__":"x\")}")")));
-  host.bridge.handle_message("main", testing::message(greet("")));
+  host.bridge.handle_message(host.page,
+                             testing::message(greet(R"(,"__MORVA_DOCUMENT__":"x\")}")")));
+  host.bridge.handle_message(host.page, testing::message(greet("")));
   ASSERT_EQ(host.routed.size(), 3u);
   EXPECT_EQ(host.routed[0].document, testing::kDocument);
   EXPECT_EQ(host.routed[1].document, "");
@@ -123,9 +123,9 @@ TEST(CallDocuments, ACallNamesItsDocumentAndOnlyThatDocumentHearsBack) {
                                           {"Morva-Error", "2"},
                                           {"Morva-Document", std::string(testing::kDocument)}},
                                          {}};
-  host.bridge.handle_scheme_request("main", request, std::make_shared<FakeResponder>());
+  host.bridge.handle_scheme_request(host.page, request, std::make_shared<FakeResponder>());
   request.headers.back().second = "NOT-AN-ID";
-  host.bridge.handle_scheme_request("main", request, std::make_shared<FakeResponder>());
+  host.bridge.handle_scheme_request(host.page, request, std::make_shared<FakeResponder>());
   ASSERT_EQ(host.routed.size(), 5u);
   EXPECT_EQ(host.routed[3].document, testing::kDocument);
   EXPECT_EQ(host.routed[4].document, "");
@@ -138,10 +138,10 @@ TEST(CallBounds, WhatACallMayMakeTheHostReadIsBoundedBeforeAnyTreeIsBuilt) {
   // A message: told on the page's console, never routed.
   {
     Host host;
-    host.bridge.handle_message("main", testing::message(greet("", kKey, deep)));
+    host.bridge.handle_message(host.page, testing::message(greet("", kKey, deep)));
     platform::IpcMessage huge = testing::message("");
     huge.too_large = true;
-    host.bridge.handle_message("main", huge);
+    host.bridge.handle_message(host.page, huge);
     EXPECT_TRUE(host.routed.empty());
     EXPECT_EQ(host.console(),
               (std::vector<std::string>{nesting,
@@ -162,16 +162,16 @@ TEST(CallBounds, WhatACallMayMakeTheHostReadIsBoundedBeforeAnyTreeIsBuilt) {
   };
   Host host;
   auto answered = std::make_shared<FakeResponder>();
-  host.bridge.handle_scheme_request("main", request(kKey, deep), answered);
+  host.bridge.handle_scheme_request(host.page, request(kKey, deep), answered);
   ASSERT_EQ(answered->count, 1);
   EXPECT_EQ(answered->get()->status, 500);
   EXPECT_EQ(text(answered->get()->body), nesting);
 
   auto dropped = std::make_shared<FakeResponder>();
   ::testing::internal::CaptureStderr();
-  host.bridge.handle_scheme_request("main", request("ZYXWVUTSRQPONMLKJIHG", deep), dropped);
+  host.bridge.handle_scheme_request(host.page, request("ZYXWVUTSRQPONMLKJIHG", deep), dropped);
   auto malformed = std::make_shared<FakeResponder>();
-  host.bridge.handle_scheme_request("main", request("ZYXWVUTSRQPONMLKJIHG", "{\"name\":"),
+  host.bridge.handle_scheme_request(host.page, request("ZYXWVUTSRQPONMLKJIHG", "{\"name\":"),
                                     malformed);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(dropped->count, 0);

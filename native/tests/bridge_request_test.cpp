@@ -49,16 +49,13 @@ struct Host {
   std::shared_ptr<FakePage> page =
       std::make_shared<FakePage>("main", platform::PageHooks{}, "https://chat.example/chat.html");
   std::vector<PageCall> routed;
-  Bridge bridge{{std::string(kKey), "sealsealsealsealseal"},
-                loop,
-                [this](PageCall c) { routed.push_back(std::move(c)); },
-                [this](const std::string& label) {
-                  return label == "main" ? std::static_pointer_cast<platform::Page>(page) : nullptr;
+  Bridge bridge{{std::string(kKey), "sealsealsealsealseal"}, loop, [this](PageCall c) {
+                  routed.push_back(std::move(c));
                 }};
 
   platform::Response send(platform::SchemeRequest request, const std::string& label = "main") {
     auto responder = std::make_shared<FakeResponder>();
-    bridge.handle_scheme_request(label, std::move(request), responder);
+    bridge.handle_scheme_request(label == "main" ? page : nullptr, std::move(request), responder);
     EXPECT_EQ(responder->count, 1);
     return responder->get().value_or(platform::Response{});
   }
@@ -208,7 +205,8 @@ TEST(BridgeSchemeRequest, AGoodRequestBecomesAPageCallWithOriginAsPageUrl) {
   request.uri = "ipc://localhost/plugin%3Aopener%7Copen_url";
   request.headers.emplace_back("X-Extra", "yes");
   const Headers sent = request.headers;
-  host.bridge.handle_scheme_request("main", std::move(request), std::make_shared<FakeResponder>());
+  host.bridge.handle_scheme_request(host.page, std::move(request),
+                                    std::make_shared<FakeResponder>());
   ASSERT_EQ(host.routed.size(), 1u);
   const PageCall& call = host.routed[0];
   EXPECT_EQ(call.command, "plugin:opener|open_url");
@@ -305,7 +303,7 @@ TEST(BridgeSchemeRequest, TheCommandIsThePercentDecodedPath) {
 TEST(BridgeMessage, AGoodMessageBecomesAPageCallWithThePagesOwnUrl) {
   Host host;
   host.bridge.handle_message(
-      "main",
+      host.page,
       testing::message(
           R"({"cmd":"greet","callback":1,"error":4294967295,"options":{"headers":{"X-A":"b"},)"
           R"("customProtocolIpcBlocked":true},"payload":{"name":"Ada"},"__MORVA_INVOKE_KEY__":")" +
@@ -348,7 +346,7 @@ TEST(BridgeMessage, AMessageThatIsNotACallIsReportedOnlyOnThePageConsole) {
   for (const auto& [message, failure] : cases) {
     SCOPED_TRACE(message);
     Host host;
-    host.bridge.handle_message("main", testing::message(message));
+    host.bridge.handle_message(host.page, testing::message(message));
     EXPECT_TRUE(host.routed.empty());
     EXPECT_EQ(host.page->evaluated.size(), 1u);
     if (host.page->evaluated.size() != 1u) continue;
@@ -368,8 +366,8 @@ TEST(BridgeMessage, AMessageThatIsNotACallIsReportedOnlyOnThePageConsole) {
 TEST(BridgeMessage, AMessageFromAPageThatIsGoneIsDropped) {
   Host host;
   host.bridge.handle_message(
-      "gone", testing::message(R"({"cmd":"c","callback":1,"error":2,"__MORVA_INVOKE_KEY__":")" +
-                               std::string(kKey) + R"("})"));
+      nullptr, testing::message(R"({"cmd":"c","callback":1,"error":2,"__MORVA_INVOKE_KEY__":")" +
+                                std::string(kKey) + R"("})"));
   EXPECT_TRUE(host.routed.empty());
   EXPECT_TRUE(host.page->evaluated.empty());
 }

@@ -64,7 +64,7 @@ class Router : public ::testing::Test {
 
   // Routes one call and returns its one reply.
   Reply route(std::string command, const char* url, nlohmann::json args = nlohmann::json::object(),
-              std::string window = "main") {
+              std::string window = "main", bool user_choice = false) {
     int replies = 0;
     Reply reply;
     PageCall call;
@@ -77,7 +77,11 @@ class Router : public ::testing::Test {
       ++replies;
       reply = std::move(r);
     });
-    router_->route(std::move(call));
+    if (user_choice) {
+      router_->route_user_choice(std::move(call));
+    } else {
+      router_->route(std::move(call));
+    }
     EXPECT_EQ(replies, 1);
     return reply;
   }
@@ -189,6 +193,28 @@ TEST_F(Router, ProgramCommandsNeedAGrantWhenTheAppHasItsOwnPermissions) {
   EXPECT_EQ(route("greet", kLocalPage, kAda), ok(kGreeting));
   EXPECT_EQ(route("greet", kLocalPage, kAda, "settings"), error(acl("greet")));
   EXPECT_EQ(route("nope", kLocalPage, kAda), error(acl("nope")));
+}
+
+TEST_F(Router, WhatTheUserChoseForAPageNeedsNoGrantButADenyEntryStillRefusesIt) {
+  const std::string open_url = "plugin:opener|open_url";
+  const auto chosen = [&](const char* page) {
+    return route(open_url, page, {{"url", "https://example.com/"}}, "main", true);
+  };
+  // The page itself is refused; the user's choice for it runs, with the grants its page has.
+  EXPECT_EQ(route(open_url, kRemotePage), error(acl(open_url)));
+  EXPECT_EQ(chosen(kRemotePage), ok("opener ran open_url"));
+  EXPECT_EQ(chosen(kLocalPage), ok("opener ran open_url"));
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_TRUE(seen_[0].grants.empty());
+  EXPECT_FALSE(seen_[1].grants.empty());
+
+  PermissionTable::GrantMap deny;
+  deny[open_url] = {{GrantOrigin::local(), {*Glob::parse("*")}, {}, std::nullopt}};
+  use_table(std::make_shared<PermissionTable>(PermissionTable::GrantMap{}, std::move(deny),
+                                              PermissionTable::CommandScopes{},
+                                              PermissionTable::NamespaceScopes{}, false));
+  EXPECT_EQ(chosen(kRemotePage), error(acl(open_url)));
+  EXPECT_EQ(seen_.size(), 2u);
 }
 
 TEST_F(Router, AHandlerMayTakeTheCallAwayAndAnswerLater) {

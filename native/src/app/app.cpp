@@ -13,9 +13,11 @@
 #include "desktop/menu_model.hpp"
 #include "serving/asset_server.hpp"
 #include "webview/badge.hpp"
+#include "webview/clipboard.hpp"
 #include "webview/context_menu.hpp"
 #include "webview/drag_events.hpp"
 #include "webview/languages.hpp"
+#include "webview/loading_screen.hpp"
 #include "webview/notifications.hpp"
 #include "webview/reconnect.hpp"
 #include "webview/web_view_answers.hpp"
@@ -51,10 +53,10 @@ App::App(AppBuilder builder, AppManifest manifest, platform::Platform& platform)
   builder_service_count_ = services_.size();
   router_ =
       std::make_unique<CommandRouter>(manifest_.permissions, services_, builder.command_handler());
+  // A call goes from the backend to the bridge and on to the router, never through App.
   bridge_ = std::make_unique<bridge::Bridge>(
       bridge::BridgeKeys{builder.invoke_key(), builder.local_seal()}, platform_,
-      [this](PageCall call) { router_->route(std::move(call)); },
-      [this](const std::string& label) { return find_page(label); });
+      [router = router_.get()](PageCall call) { router->route(std::move(call)); });
 }
 
 std::expected<std::unique_ptr<App>, std::string> App::build(AppBuilder builder,
@@ -116,6 +118,9 @@ std::expected<void, std::string> App::create_window(const WindowSettings& settin
   platform::WindowSpec spec;
   spec.settings = &settings;
   spec.start_url = serving::start_url(settings.url);
+  if (manifest_.assets != nullptr) {
+    spec.loading_screen = webview::loading_screen_for(*manifest_.assets, spec.start_url);
+  }
   spec.app_identifier = manifest_.settings.app_identifier;
   spec.icon = manifest_.default_window_icon;
   auto languages = webview::user_languages(platform_.locale_variables());
@@ -159,6 +164,8 @@ platform::PageHooks App::page_hooks(const WindowSettings& settings, const std::s
       .public_api_script = manifest_.public_api_script,
       .service_api_scripts = std::move(api_scripts),
   });
+  hooks.scripts.push_back(webview::clipboard_page_script());
+  hooks.clipboard = webview::clipboard_scripts();
   const AssetBundle* assets = manifest_.assets;
   hooks.on_asset_request = [assets, origin](platform::SchemeRequest request,
                                             std::shared_ptr<platform::Responder> responder) {
@@ -169,15 +176,17 @@ platform::PageHooks App::page_hooks(const WindowSettings& settings, const std::s
           [&] { responder->respond(serving::internal_error_response(origin)); });
     });
   };
-  hooks.on_ipc_request = [this, label](platform::SchemeRequest request,
-                                       std::shared_ptr<platform::Responder> responder) {
+  hooks.on_ipc_request = [bridge = bridge_.get()](std::shared_ptr<platform::Page> page,
+                                                  platform::SchemeRequest request,
+                                                  std::shared_ptr<platform::Responder> responder) {
     guarded(
         "an ipc request",
-        [&] { bridge_->handle_scheme_request(label, std::move(request), responder); },
+        [&] { bridge->handle_scheme_request(page, std::move(request), responder); },
         [&] { responder->respond(bridge::internal_error_response()); });
   };
-  hooks.on_ipc_message = [this, label](platform::IpcMessage message) {
-    guarded("an ipc message", [&] { bridge_->handle_message(label, std::move(message)); });
+  hooks.on_ipc_message = [bridge = bridge_.get()](std::shared_ptr<platform::Page> page,
+                                                  platform::IpcMessage message) {
+    guarded("an ipc message", [&] { bridge->handle_message(page, std::move(message)); });
   };
   add_web_view_answers(hooks, label);
   add_reconnect(hooks, label);
@@ -238,12 +247,9 @@ void App::open_in_browser(const std::string& label, const std::string& link,
                           const std::string& page_url) {
   if (!webview::offers_open_in_browser(link)) return;
   // The opener's open_url, as a link click hands it over: the same scope check and launcher, run
-  // on a worker. The gate for page calls does not apply, since the user chose this in the app's
-  // own menu; the page's address only selects the grants whose scope applies. A deny entry for
-  // the command still refuses it, from wherever it comes.
-  const std::string command = "plugin:" + std::string(kOpener) + "|" + std::string(kOpenUrlCommand);
+  // on a worker, routed as the user's own choice.
   PageCall call;
-  call.command = std::string(kOpenUrlCommand);
+  call.command = "plugin:" + std::string(kOpener) + "|" + std::string(kOpenUrlCommand);
   call.arguments = nlohmann::json::object({{"url", link}});
   call.window_label = label;
   call.webview_label = label;
@@ -253,15 +259,7 @@ void App::open_in_browser(const std::string& label, const std::string& link,
     // The refusal names the link, which may carry what its owner would not want in a log.
     if (reply.kind == Reply::Kind::kError) log::error("a link chosen in the menu was not opened");
   });
-  auto reply = call.reply;
-  const auto& permissions = *manifest_.permissions;
-  if (permissions.deny_table().contains(command)) return reply->fail("denied");
-  if (auto grants = permissions.lookup(command, label, label, classify_origin(call.url))) {
-    call.grants = std::move(*grants);
-  }
-  const auto handled =
-      services_.with_service(kOpener, [&](Service& service) { return service.handle(call); });
-  if (!handled || *handled == Handled::kNo) reply->fail("no service opens links");
+  router_->route_user_choice(std::move(call));
 }
 
 void App::add_reconnect(platform::PageHooks& hooks, const std::string& label) {
@@ -370,10 +368,10 @@ void App::on_window_destroyed(const std::string& window_label) {
 void App::on_request_without_page(platform::Scheme scheme, platform::SchemeRequest request,
                                   std::shared_ptr<platform::Responder> responder) {
   if (scheme == platform::Scheme::kIpc) {
-    // No page has an empty label, so the bridge answers as for a page that has gone.
+    // The bridge answers as for a page that has gone.
     guarded(
         "an ipc request",
-        [&] { bridge_->handle_scheme_request({}, std::move(request), responder); },
+        [&] { bridge_->handle_scheme_request(nullptr, std::move(request), responder); },
         [&] { responder->respond(bridge::internal_error_response()); });
     return;
   }

@@ -41,20 +41,17 @@ std::string message_page_url(bool sealed, std::string_view committed_url) {
                                                     : std::string(committed_url);
 }
 
-Bridge::Bridge(BridgeKeys keys, platform::MainLoop& loop, Route route, FindPage find_page)
-    : keys_(std::move(keys)),
-      loop_(loop),
-      route_(std::move(route)),
-      find_page_(std::move(find_page)) {}
+Bridge::Bridge(BridgeKeys keys, platform::MainLoop& loop, Route route)
+    : keys_(std::move(keys)), loop_(loop), route_(std::move(route)) {}
 
-void Bridge::handle_scheme_request(const std::string& page_label, platform::SchemeRequest request,
+void Bridge::handle_scheme_request(const std::shared_ptr<platform::Page>& page,
+                                   platform::SchemeRequest request,
                                    std::shared_ptr<platform::Responder> responder) {
   if (auto answer = answer_without_call(request.method)) {
     add_cors_headers(*answer);
     responder->respond(std::move(*answer));
     return;
   }
-  const auto page = find_page_(page_label);
   if (!page) {
     responder->respond(failure_response(kPageGoneText));
     return;
@@ -90,7 +87,7 @@ void Bridge::handle_scheme_request(const std::string& page_label, platform::Sche
     return;
   }
   // A call with the wrong key is dropped with its responder: the page never hears back.
-  if (!key_matches(head->call.invoke_key, page_label, request.sender)) return;
+  if (!key_matches(head->call.invoke_key, *page, request.sender)) return;
   IncomingCall call = std::move(head->call);
   call.arguments = std::move(*arguments);
   call.headers = std::move(request.headers);
@@ -100,8 +97,8 @@ void Bridge::handle_scheme_request(const std::string& page_label, platform::Sche
   });
 }
 
-void Bridge::handle_message(const std::string& page_label, platform::IpcMessage message) {
-  const auto page = find_page_(page_label);
+void Bridge::handle_message(const std::shared_ptr<platform::Page>& page,
+                            platform::IpcMessage message) {
   if (!page) return;
   if (message.too_large) {
     page->evaluate_script("console.error(" + json_quote(message_too_large_text()) + ")");
@@ -113,7 +110,7 @@ void Bridge::handle_message(const std::string& page_label, platform::IpcMessage 
     page->evaluate_script("console.error(" + json_quote(head.error()) + ")");
     return;
   }
-  if (!key_matches(head->invoke_key, page_label, message.sender)) return;
+  if (!key_matches(head->invoke_key, *page, message.sender)) return;
   auto call = read_message_call(message.text, std::move(*head));
   if (!call) {
     page->evaluate_script("console.error(" + json_quote(call.error()) + ")");
@@ -125,18 +122,17 @@ void Bridge::handle_message(const std::string& page_label, platform::IpcMessage 
   const std::uint32_t error = call->error;
   std::string document = call->document;
   // The reply may come from a worker; the script is built there and only its evaluation waits
-  // for the main loop, where the page is looked up again in case it has gone meanwhile. A reply
-  // given on the main thread (a refusal, a command that answers at once) is evaluated now: a
-  // trip through the loop would add a wake-up and a dispatch to every such call.
+  // for the main loop, where the page may have gone meanwhile. A reply given on the main thread
+  // (a refusal, a command that answers at once) is evaluated now: a trip through the loop would
+  // add a wake-up and a dispatch to every such call.
   route(*page, std::move(*call),
-        [&loop = loop_, find_page = find_page_, page_label, callback, error,
+        [&loop = loop_, target = std::weak_ptr<platform::Page>(page), callback, error,
          document = std::move(document)](Reply reply) mutable {
           auto script = callback_script(reply, callback, error, document);
           // A call that named no document can be answered into none.
           if (script.empty()) return;
-          auto deliver = [find_page = std::move(find_page), page_label = std::move(page_label),
-                          script = std::move(script)] {
-            if (const auto target = find_page(page_label)) target->evaluate_script(script);
+          auto deliver = [target = std::move(target), script = std::move(script)] {
+            if (const auto page = target.lock()) page->evaluate_script(script);
           };
           if (loop.on_loop_thread()) {
             deliver();
@@ -146,11 +142,11 @@ void Bridge::handle_message(const std::string& page_label, platform::IpcMessage 
         });
 }
 
-bool Bridge::key_matches(std::string_view key, const std::string& page_label,
+bool Bridge::key_matches(std::string_view key, const platform::Page& page,
                          const platform::Sender& sender) {
   if (key == keys_.invoke_key) return true;
   // One line per document: a page that sends wrong keys in a loop fills no log.
-  auto [reported, first] = wrong_key_reported_.try_emplace(page_label, sender.generation);
+  auto [reported, first] = wrong_key_reported_.try_emplace(page.label(), sender.generation);
   if (!first && reported->second == sender.generation) return false;
   reported->second = sender.generation;
   std::fprintf(stderr,

@@ -47,24 +47,25 @@ std::string message_page_url(bool sealed, std::string_view committed_url);
 // document that made it.
 class Bridge {
  public:
+  // Where a call goes once it is read and its key checked: the command router.
   using Route = std::function<void(PageCall)>;
-  using FindPage = std::function<std::shared_ptr<platform::Page>(const std::string& label)>;
 
-  Bridge(BridgeKeys keys, platform::MainLoop& loop, Route route, FindPage find_page);
+  Bridge(BridgeKeys keys, platform::MainLoop& loop, Route route);
 
-  // A request of the `ipc` scheme from the page labelled `page_label`. Main thread. Every request
-  // that carries a call with this run's key gets exactly one answer, even when handling it fails.
-  // No JSON tree is built for a request whose key does not match.
-  void handle_scheme_request(const std::string& page_label, platform::SchemeRequest request,
+  // A request of the `ipc` scheme from `page`, null when the request's page has gone. Main
+  // thread. Every request that carries a call with this run's key gets exactly one answer, even
+  // when handling it fails. No JSON tree is built for a request whose key does not match.
+  void handle_scheme_request(const std::shared_ptr<platform::Page>& page,
+                             platform::SchemeRequest request,
                              std::shared_ptr<platform::Responder> responder);
-  // A text message posted by the page labelled `page_label`. Main thread. A call that fails
-  // inside the host is answered with an error, never left pending. No JSON tree is built for a
-  // message whose key does not match.
-  void handle_message(const std::string& page_label, platform::IpcMessage message);
+  // A text message posted by `page`. Main thread. A call that fails inside the host is answered
+  // with an error, never left pending. No JSON tree is built for a message whose key does not
+  // match.
+  void handle_message(const std::shared_ptr<platform::Page>& page, platform::IpcMessage message);
 
  private:
   // False when the key is not this run's; says so on standard error once per document.
-  bool key_matches(std::string_view key, const std::string& page_label,
+  bool key_matches(std::string_view key, const platform::Page& page,
                    const platform::Sender& sender);
   void route(const platform::Page& page, IncomingCall&& call, ReplyChannel::Sink sink);
   static void fail_unanswered(ReplyChannel& reply, std::string_view what);
@@ -72,7 +73,6 @@ class Bridge {
   BridgeKeys keys_;
   platform::MainLoop& loop_;
   Route route_;
-  FindPage find_page_;
   // Per page, the document generation whose wrong key was last reported (main thread).
   std::map<std::string, std::uint64_t> wrong_key_reported_;
 };

@@ -39,13 +39,19 @@ CommandRouter::CommandRouter(std::shared_ptr<PermissionTable> permissions,
                              ServiceRegistry& services, CommandHandler commands)
     : permissions_(std::move(permissions)), services_(services), commands_(std::move(commands)) {}
 
-void CommandRouter::route(PageCall call) const {
+void CommandRouter::route(PageCall call) const { dispatch(std::move(call), false); }
+
+void CommandRouter::route_user_choice(PageCall call) const { dispatch(std::move(call), true); }
+
+void CommandRouter::dispatch(PageCall call, bool user_choice) const {
   const Origin origin = classify_origin(call.url);
   auto grants = permissions_->lookup(call.command, call.window_label, call.webview_label, origin);
   const CommandText text = split_command(call.command);
 
   bool passes = grants.has_value();
-  if (text.service) {
+  if (user_choice) {
+    passes = !permissions_->deny_table().contains(call.command);
+  } else if (text.service) {
     passes = passes || call.command == names::kFetchChannelDataCommand;
   } else {
     passes = passes || (origin.is_local() && !permissions_->app_has_own_permissions());

@@ -38,8 +38,15 @@ class CommandRouter {
 
   // Routes one call; every call is answered exactly once through its reply channel.
   void route(PageCall call) const;
+  // Routes a call the user made in Morva's own interface for a page (the context menu's "Open
+  // Link in Browser"). The page's grants are looked up as for a call of its own, and so are the
+  // scopes they carry, and a deny entry for the command still refuses it; but the page needs no
+  // grant: the user, not the page, chose it.
+  void route_user_choice(PageCall call) const;
 
  private:
+  void dispatch(PageCall call, bool user_choice) const;
+
   std::shared_ptr<PermissionTable> permissions_;
   ServiceRegistry& services_;
   CommandHandler commands_;

@@ -18,8 +18,10 @@
 #include "base/bytes.hpp"
 #include "manifest/package_identity.hpp"
 #include "manifest/settings.hpp"
+#include "platform/clipboard.hpp"
 #include "platform/context_menu.hpp"
 #include "platform/launcher_badge.hpp"
+#include "platform/loading_screen.hpp"
 #include "platform/menu.hpp"
 #include "platform/notifications.hpp"
 #include "platform/web_view_requests.hpp"
@@ -127,10 +129,12 @@ struct PageHooks {
   std::vector<std::string> scripts;
   // The private scheme's handler (embedded files).
   std::function<void(SchemeRequest, std::shared_ptr<Responder>)> on_asset_request;
-  // The command channel's scheme handler.
-  std::function<void(SchemeRequest, std::shared_ptr<Responder>)> on_ipc_request;
-  // The command channel's message handler: the text a page posted.
-  std::function<void(IpcMessage)> on_ipc_message;
+  // The command channel's scheme handler, and its message handler (the text a page posted).
+  // Each is handed the page it came from, resolved by the backend, so that nothing on the call's
+  // way looks the page up again.
+  std::function<void(std::shared_ptr<Page>, SchemeRequest, std::shared_ptr<Responder>)>
+      on_ipc_request;
+  std::function<void(std::shared_ptr<Page>, IpcMessage)> on_ipc_message;
   // The badge channel's message handler (kBadgeHandler), a channel of its own beside the command
   // channel: the text a page posted, `too_large` past kMaxBadgeMessageLength. None: pages get
   // no such handler.
@@ -160,6 +164,8 @@ struct PageHooks {
   std::function<bool(const std::string& link)> offers_open_in_browser;
   // `sender` is the document whose context menu it was.
   std::function<void(const std::string& link, const Sender& sender)> on_open_in_browser;
+  // Pasting and copying between the page and the desktop's clipboard (platform/clipboard.hpp).
+  ClipboardScripts clipboard;
 };
 
 // The user's language settings as the desktop's environment holds them; empty: not set.
@@ -183,6 +189,9 @@ struct WindowSpec {
   // notifications show nothing.
   std::shared_ptr<NotificationBook> notifications;
   std::string start_url;  // absolute
+  // Drawn by the window from its first frame until the page's own paint covers it; none: the
+  // window shows the toolkit's background until then.
+  std::optional<LoadingScreen> loading_screen;
   std::string app_identifier;
   WindowIcon icon;
   PageHooks hooks;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/guard.hpp"
+#include "platform/gtk/clipboard_paste.hpp"
 #include "platform/gtk/gtk_page.hpp"
 
 namespace morva::platform::gtk {
@@ -132,6 +133,7 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHit
   guarded("a context menu", [&] {
     const auto& hooks = page->hooks();
     if (hooks.keeps_context_menu_item) filter(menu, hooks.keeps_context_menu_item);
+    take_paste_item(view, menu);
     if (!hooks.offers_open_in_browser || !webkit_hit_test_result_context_is_link(hit)) return;
     const char* link = webkit_hit_test_result_get_link_uri(hit);
     if (link != nullptr && hooks.offers_open_in_browser(link))

@@ -1,26 +1,59 @@
 #include "platform/gtk/gtk_page.hpp"
 
-#include "platform/gtk/main_loop.hpp"
+#include "base/guard.hpp"
 
 namespace morva::platform::gtk {
 namespace {
 
 constexpr const char* kPageKey = "morva-page";
 
+// Runs its callback once each time it is made ready. One per page, made ready again for every
+// batch instead of made afresh: the reply to every lone call opens a batch.
+gboolean dispatch_once(GSource* source, GSourceFunc callback, gpointer data) {
+  g_source_set_ready_time(source, -1);
+  return callback != nullptr ? callback(data) : G_SOURCE_CONTINUE;
+}
+GSourceFuncs kOnceFuncs = {nullptr, nullptr, dispatch_once, nullptr, nullptr, nullptr};
+
 }  // namespace
+
+GtkPage::~GtkPage() {
+  if (flush_source_ != nullptr) {
+    g_source_destroy(flush_source_);
+    g_source_unref(flush_source_);
+  }
+}
 
 void GtkPage::evaluate_script(const std::string& script) {
   if (view_ == nullptr) return;
   const bool opens = !batch_.open();
   if (auto now = batch_.add(script)) run_script(*now);
-  if (!opens) return;
-  // An idle task at the loop's default priority runs after the page messages the loop is
-  // dispatching now, which is when a burst of replies has been held.
-  post_to_main([weak = weak_from_this()] {
-    if (const auto page = weak.lock()) {
-      if (const std::string held = page->batch_.flush(); !held.empty()) page->run_script(held);
-    }
-  });
+  if (opens) schedule_flush();
+}
+
+void GtkPage::schedule_flush() {
+  if (flush_source_ == nullptr) {
+    flush_source_ = g_source_new(&kOnceFuncs, sizeof(GSource));
+    // The loop's default priority: the flush runs after the page messages the loop is
+    // dispatching now, which is when a burst of replies has been held.
+    g_source_set_priority(flush_source_, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        flush_source_,
+        +[](gpointer data) -> gboolean {
+          if (const auto page = static_cast<std::weak_ptr<GtkPage>*>(data)->lock()) {
+            guarded("replies to a page", [&] {
+              if (const std::string held = page->batch_.flush(); !held.empty()) {
+                page->run_script(held);
+              }
+            });
+          }
+          return G_SOURCE_CONTINUE;
+        },
+        new std::weak_ptr<GtkPage>(weak_from_this()),
+        +[](gpointer data) { delete static_cast<std::weak_ptr<GtkPage>*>(data); });
+    g_source_attach(flush_source_, g_main_context_default());
+  }
+  g_source_set_ready_time(flush_source_, 0);
 }
 
 void GtkPage::run_script(const std::string& script) {

@@ -16,6 +16,9 @@ class GtkPage final : public Page, public std::enable_shared_from_this<GtkPage> 
  public:
   GtkPage(std::string label, PageHooks hooks)
       : label_(std::move(label)), hooks_(std::move(hooks)) {}
+  ~GtkPage() override;
+  GtkPage(const GtkPage&) = delete;
+  GtkPage& operator=(const GtkPage&) = delete;
 
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return label_; }
@@ -42,6 +45,8 @@ class GtkPage final : public Page, public std::enable_shared_from_this<GtkPage> 
 
  private:
   void run_script(const std::string& script);
+  // Arranges for the held scripts to go once the loop is free.
+  void schedule_flush();
 
   std::string label_;
   PageHooks hooks_;
@@ -49,6 +54,7 @@ class GtkPage final : public Page, public std::enable_shared_from_this<GtkPage> 
   std::string committed_origin_ = "null";
   Sender sender_;
   ScriptBatch batch_;
+  GSource* flush_source_ = nullptr;
 };
 
 // The page of a web view, or nullptr for a view Morva did not make or one being torn down.

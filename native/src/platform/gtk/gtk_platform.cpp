@@ -17,6 +17,7 @@
 #include "platform/display.hpp"
 #include "platform/gtk/appearance.hpp"
 #include "platform/gtk/engine_probe.hpp"
+#include "platform/gtk/first_frame.hpp"
 #include "platform/gtk/gtk_page.hpp"
 #include "platform/gtk/image_decoder.hpp"
 #include "platform/gtk/languages.hpp"
@@ -119,24 +120,14 @@ class GtkPlatform final : public Platform {
   }
 
   std::expected<std::shared_ptr<Page>, std::string> create_window(const WindowSpec& spec) override {
-    if (!schemes_registered_) {
-      // Once per web context, before the first page loads.
-      schemes_registered_ = true;
-      WebKitWebContext* context = webkit_web_context_get_default();
-      register_schemes(context, &routing_);
-      use_languages(context, spec.languages, spec.spelling_languages);
-      allow_notifications(context, spec.notification_origins);
-      use_notification_book(spec.notifications);
-    }
     const WindowSettings& s = *spec.settings;
     apply_theme(s.theme);
     auto page = std::make_shared<GtkPage>(s.label, spec.hooks);
-    WebKitWebView* view = create_web_view(spec, page, persistent_session(app_identifier_));
-    show_all_languages(view, spec.languages);
-    probe_engine_features(view);
-    GtkWindow* window = gtk::create_window(app_, spec, view, *sink_);
-    webkit_web_view_load_uri(view, spec.start_url.c_str());
-    show_window(window, s, view);
+    // The window first, showing the loading screen; the engine's set-up, which takes longer than
+    // drawing it, comes once its first frame is on the screen.
+    GtkWindow* window = gtk::create_window(app_, spec, *sink_);
+    show_window(window, s);
+    after_first_frame(window, [this, spec, page, window] { open_page(spec, page, window); });
     return page;
   }
 
@@ -195,6 +186,23 @@ class GtkPlatform final : public Platform {
   }
 
  private:
+  void open_page(const WindowSpec& spec, const std::shared_ptr<GtkPage>& page, GtkWindow* window) {
+    if (!schemes_registered_) {
+      // Once per web context, before the first page loads.
+      schemes_registered_ = true;
+      WebKitWebContext* context = webkit_web_context_get_default();
+      register_schemes(context, &routing_);
+      use_languages(context, spec.languages, spec.spelling_languages);
+      allow_notifications(context, spec.notification_origins);
+      use_notification_book(spec.notifications);
+    }
+    WebKitWebView* view = create_web_view(spec, page, persistent_session(app_identifier_));
+    show_all_languages(view, spec.languages);
+    probe_engine_features(view);
+    put_web_view(window, *spec.settings, view);
+    webkit_web_view_load_uri(view, spec.start_url.c_str());
+  }
+
   static void on_activate(GtkApplication*, gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
     if (self->activated_) {

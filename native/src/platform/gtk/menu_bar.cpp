@@ -9,6 +9,7 @@
 
 #include "base/guard.hpp"
 #include "platform/gtk/about_dialog.hpp"
+#include "platform/gtk/clipboard_paste.hpp"
 #include "platform/gtk/menu_entries.hpp"
 
 namespace morva::platform::gtk {
@@ -92,7 +93,7 @@ void perform(MenuState& state, MenuCommand command) {
       edit(window, WEBKIT_EDITING_COMMAND_COPY);
       break;
     case MenuCommand::kPaste:
-      edit(window, WEBKIT_EDITING_COMMAND_PASTE);
+      if (WebKitWebView* view = find_web_view(GTK_WIDGET(window))) paste_into(view);
       break;
     case MenuCommand::kSelectAll:
       edit(window, WEBKIT_EDITING_COMMAND_SELECT_ALL);

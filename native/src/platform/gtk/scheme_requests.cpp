@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "base/guard.hpp"
 #include "base/names.hpp"
@@ -133,45 +134,86 @@ class BodyReader {
   }
 
   void next() {
+    // A body the engine holds in memory (every call a page makes) reads at once. The stream's
+    // asynchronous read does the very same read on this thread, only a turn of the loop later,
+    // and another turn to find the end: two turns, and a task each, for every call.
+    if (read_ready()) return;
     g_input_stream_read_bytes_async(body_, kChunk, G_PRIORITY_DEFAULT, nullptr,
                                     &BodyReader::on_chunk, this);
+  }
+
+  // Reads what the stream has without waiting; true once the reader is done (and gone), false
+  // when the rest must be waited for.
+  bool read_ready() {
+    if (!G_IS_POLLABLE_INPUT_STREAM(body_)) return false;
+    auto* pollable = G_POLLABLE_INPUT_STREAM(body_);
+    if (!g_pollable_input_stream_can_poll(pollable)) return false;
+    // Main thread only: one buffer serves every request.
+    static std::vector<std::uint8_t> buffer(kChunk);
+    bool more = true;
+    while (more) {
+      GError* error = nullptr;
+      const gssize read = g_pollable_input_stream_read_nonblocking(pollable, buffer.data(),
+                                                                   buffer.size(), nullptr, &error);
+      if (read < 0 && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
+        g_error_free(error);
+        return false;
+      }
+      guarded(
+          "reading a request body",
+          [&] { more = read < 0 ? fail(error) : take(buffer.data(), static_cast<gsize>(read)); },
+          [&] { more = fail(nullptr); });
+      if (error != nullptr) g_error_free(error);
+    }
+    finish();
+    return true;
   }
 
   static void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
     auto* self = static_cast<BodyReader*>(data);
     bool more = false;
     guarded(
-        "reading a request body", [&] { more = self->take(source, result); },
+        "reading a request body",
         [&] {
-          self->out_.body_state = SchemeRequest::BodyState::kFailed;
-          self->out_.body_error = "the request body could not be read";
-        });
+          GError* error = nullptr;
+          GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+          if (chunk == nullptr) {
+            more = self->fail(error);
+            if (error != nullptr) g_error_free(error);
+            return;
+          }
+          gsize size = 0;
+          const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+          more = self->take(bytes, size);
+          g_bytes_unref(chunk);
+        },
+        [&] { more = self->fail(nullptr); });
     if (more) {
       self->next();
       return;
     }
-    guarded("an ipc request",
-            [&] { self->deliver_(self->request_, self->routing_, std::move(self->out_)); });
-    delete self;
+    self->finish();
   }
 
-  // Takes one chunk; false once the body is complete, too large, over the budget or failed.
-  bool take(GObject* source, GAsyncResult* result) {
-    GError* error = nullptr;
-    GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-    if (chunk == nullptr) {
-      out_.body_state = SchemeRequest::BodyState::kFailed;
-      out_.body_error = error != nullptr ? error->message : "unknown error";
-      if (error != nullptr) g_error_free(error);
-      return false;
-    }
-    gsize size = 0;
-    const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+  // Delivers the request and ends the reader.
+  void finish() {
+    guarded("an ipc request", [&] { deliver_(request_, routing_, std::move(out_)); });
+    delete this;
+  }
+
+  bool fail(const GError* error) {
+    out_.body_state = SchemeRequest::BodyState::kFailed;
+    out_.body_error = error != nullptr ? error->message : "the request body could not be read";
+    return false;
+  }
+
+  // Takes one chunk (none at the end); false once the body is complete, too large or over the
+  // budget.
+  bool take(const std::uint8_t* bytes, gsize size) {
     const bool done = size == 0;
     const bool too_large = size > kMaxRequestBody - out_.body.size();
     const bool over_budget = !done && !too_large && !out_.body_lease->grow(size);
     if (!done && !too_large && !over_budget) out_.body.insert(out_.body.end(), bytes, bytes + size);
-    g_bytes_unref(chunk);
     if (too_large || over_budget) {
       out_.body_state =
           too_large ? SchemeRequest::BodyState::kTooLarge : SchemeRequest::BodyState::kOverBudget;
@@ -198,7 +240,7 @@ void deliver_ipc(WebKitURISchemeRequest* request, SchemeRouting* routing, Scheme
     }
     return;
   }
-  page->hooks().on_ipc_request(std::move(read), std::move(responder));
+  page->hooks().on_ipc_request(page->shared_from_this(), std::move(read), std::move(responder));
 }
 
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {

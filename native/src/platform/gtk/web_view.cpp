@@ -1,6 +1,7 @@
 #include "platform/gtk/web_view.hpp"
 
 #include "base/guard.hpp"
+#include "platform/gtk/clipboard_world.hpp"
 #include "platform/gtk/context_menu.hpp"
 #include "platform/gtk/drop_target.hpp"
 #include "platform/gtk/file_chooser.hpp"
@@ -46,7 +47,10 @@ IpcMessage read_message(JSCValue* value, const GtkPage& page, std::size_t limit)
 void on_ipc_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
   auto* page = static_cast<GtkPage*>(data);
   guarded("an ipc message",
-          [&] { page->hooks().on_ipc_message(read_message(value, *page, kMaxMessageLength)); });
+          [&] {
+            page->hooks().on_ipc_message(page->shared_from_this(),
+                                         read_message(value, *page, kMaxMessageLength));
+          });
 }
 
 void on_badge_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
@@ -115,6 +119,7 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
     const std::string signal = std::string("script-message-received::") + kBadgeHandler;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_badge_message), page.get());
   }
+  add_clipboard_world(content, page.get());
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, s.devtools.value_or(false));

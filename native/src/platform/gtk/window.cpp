@@ -5,6 +5,7 @@
 #include "base/guard.hpp"
 #include "platform/gtk/content_size.hpp"
 #include "platform/gtk/key_routing.hpp"
+#include "platform/gtk/loading_screen.hpp"
 #include "platform/gtk/window_state.hpp"
 #include "platform/gtk/x11.hpp"
 
@@ -49,8 +50,7 @@ void on_realize(GtkWidget* widget, gpointer data) {
 
 }  // namespace
 
-GtkWindow* create_window(GtkApplication* app, const WindowSpec& spec, WebKitWebView* view,
-                         EventSink& sink) {
+GtkWindow* create_window(GtkApplication* app, const WindowSpec& spec, EventSink& sink) {
   const WindowSettings& s = *spec.settings;
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app));
   // GTK 4 leaves the application's menu bar hidden unless asked.
@@ -64,16 +64,21 @@ GtkWindow* create_window(GtkApplication* app, const WindowSpec& spec, WebKitWebV
   gtk_window_set_resizable(window, s.resizable);
   gtk_window_set_decorated(window, s.decorations);
   gtk_window_set_deletable(window, s.closable);
+  // The content area: the loading screen, and over it the web view once it is made.
+  GtkWidget* content = gtk_overlay_new();
   if (s.min_width || s.min_height) {
-    gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<int>(s.min_width.value_or(-1)),
+    gtk_widget_set_size_request(content, static_cast<int>(s.min_width.value_or(-1)),
                                 static_cast<int>(s.min_height.value_or(-1)));
   }
+  gtk_widget_set_vexpand(content, TRUE);
+  gtk_widget_set_hexpand(content, TRUE);
+  if (spec.loading_screen) {
+    gtk_overlay_set_child(GTK_OVERLAY(content), loading_screen_new(*spec.loading_screen));
+  }
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);
-  gtk_widget_set_hexpand(GTK_WIDGET(view), TRUE);
-  gtk_box_append(GTK_BOX(box), GTK_WIDGET(view));
+  gtk_box_append(GTK_BOX(box), content);
   gtk_window_set_child(window, box);
-  tag_window(window, s.label, GTK_WIDGET(view));
+  tag_window(window, s.label, content);
 
   // No position of its own: centred when created (`center` only asks for it again).
   const bool place_centred = !s.x || !s.y || s.center;
@@ -81,7 +86,7 @@ GtkWindow* create_window(GtkApplication* app, const WindowSpec& spec, WebKitWebV
                                   s.label,
                                   spec.icon,
                                   place_centred,
-                                  GTK_WIDGET(view),
+                                  content,
                                   static_cast<int>(s.width),
                                   static_cast<int>(s.height)};
   g_signal_connect_data(
@@ -92,13 +97,22 @@ GtkWindow* create_window(GtkApplication* app, const WindowSpec& spec, WebKitWebV
   return window;
 }
 
-void show_window(GtkWindow* window, const WindowSettings& s, WebKitWebView* view) {
+void show_window(GtkWindow* window, const WindowSettings& s) {
   if (s.maximized) gtk_window_maximize(window);
   if (s.fullscreen) gtk_window_fullscreen(window);
-  if (s.visible) {
-    gtk_window_present(window);
-    if (s.focus) gtk_widget_grab_focus(GTK_WIDGET(view));
-  }
+  if (s.visible) gtk_window_present(window);
+}
+
+void put_web_view(GtkWindow* window, const WindowSettings& s, WebKitWebView* view) {
+  GtkWidget* content = window_content(window);
+  GtkWidget* screen = gtk_overlay_get_child(GTK_OVERLAY(content));
+  gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);
+  gtk_widget_set_hexpand(GTK_WIDGET(view), TRUE);
+  gtk_overlay_add_overlay(GTK_OVERLAY(content), GTK_WIDGET(view));
+  // The view's own size request counts, as if it were the content itself.
+  gtk_overlay_set_measure_overlay(GTK_OVERLAY(content), GTK_WIDGET(view), TRUE);
+  if (screen != nullptr) show_through_until_left(screen, view);
+  if (s.visible && s.focus) gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 
 }  // namespace morva::platform::gtk
