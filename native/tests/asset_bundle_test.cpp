@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "brotli_fixture.hpp"
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <string>
 
+#include "brotli_fixture.hpp"
 #include "manifest/app_manifest.hpp"
 
 namespace morva {

@@ -19,7 +19,9 @@ TEST(EngineFeatures, OnlyAConstructorCountsAsPeerConnectionsAndOnlyTheirLackIsSa
     EXPECT_EQ(features.peer_connections, peer_connections);
     const auto notice = engine_features_notice(features);
     EXPECT_EQ(notice.has_value(), !peer_connections);
-    if (notice) EXPECT_NE(notice->find("WebRTC"), std::string::npos) << *notice;
+    if (notice) {
+      EXPECT_NE(notice->find("WebRTC"), std::string::npos) << *notice;
+    }
   }
 }
 

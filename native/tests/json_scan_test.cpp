@@ -31,7 +31,7 @@ TEST(JsonScan, SyntaxErrorsAreTheReadersOwnTexts) {
     SCOPED_TRACE(text);
     std::string parse_error;
     try {
-      (void)nlohmann::json::parse(text);
+      [[maybe_unused]] const auto parsed = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
       parse_error = e.what();
     }
