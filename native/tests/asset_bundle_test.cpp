@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "brotli_fixture.hpp"
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <string>
 
+#include "brotli_fixture.hpp"
 #include "manifest/app_manifest.hpp"
 
 namespace morva {
@@ -94,14 +93,16 @@ TEST(AssetBundle, Sha256HelperMatchesTheStandardVectors) {
 // to a realistic web root; near misses of a key (case, prefix, suffix) are absent.
 TEST(AssetBundle, PerfectHashFindsEveryKeyAndOnlyThem) {
   for (std::size_t n : {1u, 2u, 3u, 5u, 17u, 64u, 300u}) {
+    SCOPED_TRACE("n=" + std::to_string(n));
     AssetBundle::Contents contents;
     for (std::size_t i = 0; i < n; ++i) {
       const std::string key = "/dir" + std::to_string(i % 7) + "/file" + std::to_string(i) + ".js";
       contents.files.emplace_back(key, brotli("content of " + key));
     }
     auto bundle = AssetBundle::build(contents);
-    ASSERT_TRUE(bundle.has_value()) << bundle.error();
-    ASSERT_EQ(bundle->size(), n);
+    EXPECT_TRUE(bundle.has_value()) << bundle.error();
+    if (!bundle) continue;
+    EXPECT_EQ(bundle->size(), n);
     for (const auto& [key, stream] : contents.files) {
       EXPECT_EQ(text(bundle->get(key)), "content of " + key) << "n=" << n;
     }
@@ -176,8 +177,10 @@ TEST(EmbeddedBundle, HoldsTheFiveFilesAsSingleBrotliStreams) {
   const AssetBundle& bundle = embedded_bundle();
   std::vector<std::string_view> keys;
   for (const auto& entry : bundle.table().entries) {
+    SCOPED_TRACE(entry.key);
     keys.push_back(entry.key);
-    ASSERT_FALSE(entry.stream.empty());
+    EXPECT_FALSE(entry.stream.empty());
+    if (entry.stream.empty()) continue;
     EXPECT_EQ(entry.stream[0], 0x1B) << entry.key << ": not a 22-bit window";
   }
   std::sort(keys.begin(), keys.end());
@@ -190,8 +193,10 @@ TEST(EmbeddedBundle, HoldsTheFiveFilesAsSingleBrotliStreams) {
                                                             {"/assets/javascript.svg", 995},
                                                             {"/assets/shell.svg", 2599}};
   for (auto [key, size] : sizes) {
+    SCOPED_TRACE(key);
     auto bytes = bundle.get(key);
-    ASSERT_TRUE(bytes.has_value()) << key;
+    EXPECT_TRUE(bytes.has_value()) << key;
+    if (!bytes) continue;
     EXPECT_EQ(bytes->size(), size) << key;
   }
   EXPECT_NE(bundle.get("/assets/javascript.svg")->back(), '\n');
@@ -247,7 +252,9 @@ TEST(EmbeddedBundle, StartPageSendsTheWindowToTheChatPage) {
   std::size_t at = 0;
   for (const auto& part : parts) {
     const std::size_t found = page.find(part, at);
-    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << part;
+    // A part that is missing is reported, and the next ones are looked for after the last found.
+    EXPECT_NE(found, std::string::npos) << "missing or out of order: " << part;
+    if (found == std::string::npos) continue;
     at = found + part.size();
   }
   EXPECT_EQ(at, page.size());

@@ -219,7 +219,8 @@ TEST(BridgeHost, RequestsThatCannotBeCallsGetAClearAnswerFirstByMethod) {
     host.bridge.handle_scheme_request(c.page == "main" ? host.page : nullptr, std::move(request),
                                       responder);
     EXPECT_TRUE(host.routed.empty());
-    ASSERT_EQ(responder->count, 1);
+    EXPECT_EQ(responder->count, 1);
+    if (responder->count != 1) continue;
     const auto response = *responder->get();
     EXPECT_EQ(response.status, c.status);
     EXPECT_TRUE(text(response.body).starts_with(c.text_starts)) << text(response.body);

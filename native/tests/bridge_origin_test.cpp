@@ -88,7 +88,8 @@ TEST(MessageOrigin, TheHostReadsTheSealOffEachMessage) {
     SCOPED_TRACE(c.extra + " " + c.committed);
     Host host;
     host.bridge.handle_message(host.page, testing::message(greet(c.extra), c.committed));
-    ASSERT_EQ(host.routed.size(), 1u);
+    EXPECT_EQ(host.routed.size(), 1u);
+    if (host.routed.size() != 1u) continue;
     EXPECT_EQ(host.routed[0].url, c.url);
   }
 }

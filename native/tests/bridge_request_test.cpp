@@ -254,7 +254,8 @@ TEST(BridgeSchemeRequest, ArgumentsFollowTheContentType) {
     auto request = greet_request();
     c.change(request);
     auto call = read_scheme_call(std::move(request));
-    ASSERT_TRUE(call.has_value()) << call.error();
+    EXPECT_TRUE(call.has_value()) << call.error();
+    if (!call) continue;
     EXPECT_EQ(call->arguments, c.expected);
   }
 }
@@ -269,7 +270,8 @@ TEST(BridgeSchemeRequest, IdsAreDecimalU32WithAnOptionalPlus) {
     set_header(request, "morva-error", id);  // header names are not case-sensitive
     drop_header(request, "Morva-Error");
     auto call = read_scheme_call(std::move(request));
-    ASSERT_TRUE(call.has_value()) << call.error();
+    EXPECT_TRUE(call.has_value()) << call.error();
+    if (!call) continue;
     EXPECT_EQ(call->callback, value);
     EXPECT_EQ(call->error, value);
   }
@@ -346,9 +348,12 @@ TEST(BridgeMessage, AMessageThatIsNotACallIsReportedOnlyOnThePageConsole) {
     Host host;
     host.bridge.handle_message(host.page, testing::message(message));
     EXPECT_TRUE(host.routed.empty());
-    ASSERT_EQ(host.page->evaluated.size(), 1u);
+    EXPECT_EQ(host.page->evaluated.size(), 1u);
+    if (host.page->evaluated.size() != 1u) continue;
     const std::string& script = host.page->evaluated[0];
-    ASSERT_TRUE(script.starts_with("console.error(") && script.ends_with(")")) << script;
+    const bool logs = script.starts_with("console.error(") && script.ends_with(")");
+    EXPECT_TRUE(logs) << script;
+    if (!logs) continue;
     const auto logged = nlohmann::json::parse(script.substr(14, script.size() - 15));
     if (failure.empty()) {
       EXPECT_TRUE(logged.get<std::string>().starts_with("[json.exception.parse_error"));

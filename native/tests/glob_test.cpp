@@ -73,8 +73,10 @@ const Case kCases[] = {
 
 TEST(Glob, MatchesTheWholeTextByTheShellRules) {
   for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pattern);
     auto glob = Glob::parse(c.pattern);
-    ASSERT_TRUE(glob) << c.pattern << ": " << glob.error();
+    EXPECT_TRUE(glob) << c.pattern << ": " << glob.error();
+    if (!glob) continue;
     EXPECT_EQ(glob->matches(c.text), c.matches) << "pattern " << c.pattern << ", text " << c.text;
   }
 }
@@ -130,8 +132,10 @@ const PathCase kPathCases[] = {
 
 TEST(Glob, PathRulesKeepWildcardsInsideComponents) {
   for (const auto& c : kPathCases) {
+    SCOPED_TRACE(c.pattern);
     auto glob = Glob::parse(c.pattern);
-    ASSERT_TRUE(glob) << c.pattern << ": " << glob.error();
+    EXPECT_TRUE(glob) << c.pattern << ": " << glob.error();
+    if (!glob) continue;
     EXPECT_EQ(glob->matches_path(c.path, {.literal_leading_dot = c.literal_dot}), c.matches)
         << "pattern " << c.pattern << ", path " << c.path << ", literal dot " << c.literal_dot;
   }
@@ -145,8 +149,10 @@ TEST(Glob, TextRulesIgnoreComponents) {
            {"/Home/U/*.TXT", "/home/u/a.txt", false},
            {"/home/u?a", "/home/u/a", true},
        }) {
+    SCOPED_TRACE(pattern);
     auto glob = Glob::parse(pattern);
-    ASSERT_TRUE(glob);
+    EXPECT_TRUE(glob);
+    if (!glob) continue;
     EXPECT_EQ(glob->matches(text), matches) << pattern << " / " << text;
   }
 }

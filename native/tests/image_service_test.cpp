@@ -132,7 +132,9 @@ TEST_F(Images, DecodedFromBytesOrAFileOnTheWorkerPool) {
   fs::remove(path);
   EXPECT_EQ(spawned_, 4);
   for (const auto* call : {&from_json, &from_raw, &from_list, &from_path}) {
-    ASSERT_TRUE(call->ok()) << call->error();
+    SCOPED_TRACE(call->call.command);
+    EXPECT_TRUE(call->ok()) << call->error();
+    if (!call->ok()) continue;
     auto size = run(images_, "size", json{{"rid", call->value()}});
     EXPECT_EQ(size.value(), (json{{"width", 3}, {"height", 2}}));
   }

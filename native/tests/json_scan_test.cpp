@@ -35,7 +35,8 @@ TEST(JsonScan, SyntaxErrorsAreTheReadersOwnTexts) {
     } catch (const nlohmann::json::exception& e) {
       parse_error = e.what();
     }
-    ASSERT_FALSE(parse_error.empty());
+    EXPECT_FALSE(parse_error.empty());
+    if (parse_error.empty()) continue;
     EXPECT_EQ(check_json(std::string_view(text), kCallJsonBounds), std::unexpected(parse_error));
     EXPECT_EQ(parse_bounded_json(std::string_view(text), kCallJsonBounds).error(), parse_error);
   }

@@ -210,7 +210,8 @@ TEST(LoadingScreen, TheLineIsDrawnOnlyWhereThePageLeavesNoDoubt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto screen = webview::loading_screen_of(c.html, "morva://localhost");
-    ASSERT_TRUE(screen.has_value()) << screen.error();
+    EXPECT_TRUE(screen.has_value()) << screen.error();
+    if (!screen) continue;
     EXPECT_EQ(screen->background, (Colour{0, 0, 0, 1}));
     EXPECT_EQ(screen->line.text, c.line.text);
     if (c.line.text.empty()) continue;

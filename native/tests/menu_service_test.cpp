@@ -29,8 +29,10 @@ TEST(MenuAccelerators, PagesWordingBecomesTheToolkitsSyntax) {
       {"Ctrl+1", "<Control>1"},
   };
   for (const auto& [page, toolkit] : good) {
+    SCOPED_TRACE(page);
     auto converted = services::toolkit_accelerator(page);
-    ASSERT_TRUE(converted) << page << ": " << converted.error();
+    EXPECT_TRUE(converted) << page << ": " << converted.error();
+    if (!converted) continue;
     EXPECT_EQ(*converted, toolkit) << page;
   }
   const std::pair<std::string, std::string> bad[] = {
@@ -44,8 +46,10 @@ TEST(MenuAccelerators, PagesWordingBecomesTheToolkitsSyntax) {
       {"Ctrl+A+B", "invalid accelerator \"Ctrl+A+B\": unknown modifier \"A\""},
   };
   for (const auto& [page, error] : bad) {
+    SCOPED_TRACE(page);
     auto converted = services::toolkit_accelerator(page);
-    ASSERT_FALSE(converted) << page << " became " << *converted;
+    EXPECT_FALSE(converted) << page << " became " << *converted;
+    if (converted) continue;
     EXPECT_EQ(converted.error(), error);
   }
 }
@@ -81,11 +85,13 @@ TEST(MenuOptions, EachKindReadsItsOwnOptions) {
        "`items`: invalid type: string \"x\", expected a sequence"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.dump());
     auto decoded = services::decode_menu_options(c.kind, c.options);
     if (c.error.empty()) {
       EXPECT_TRUE(decoded) << c.options << ": " << decoded.error();
     } else {
-      ASSERT_FALSE(decoded) << c.options;
+      EXPECT_FALSE(decoded) << c.options;
+      if (decoded) continue;
       EXPECT_EQ(decoded.error(), c.error);
     }
   }
@@ -109,8 +115,10 @@ TEST(MenuChannels, AChannelArrivesAsItsPrefixedIdOrABareNumber) {
       {json::object(), std::nullopt},
   };
   for (const auto& [arguments, id] : good) {
+    SCOPED_TRACE(arguments.dump());
     auto got = services::channel_argument(arguments, "new", "handler");
-    ASSERT_TRUE(got) << arguments << ": " << got.error();
+    EXPECT_TRUE(got) << arguments << ": " << got.error();
+    if (!got) continue;
     EXPECT_EQ(*got, id) << arguments;
   }
   for (const json& bad : {json("__CHANNEL__:"), json("__CHANNEL__:4294967296"),

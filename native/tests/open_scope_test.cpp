@@ -30,8 +30,10 @@ TEST(AppCondition, HoldsForTheApplicationsItsValueNames) {
   };
   for (const auto& c : cases) {
     const json* value = c.app.is_discarded() ? nullptr : &c.app;
+    SCOPED_TRACE(value ? c.app.dump() : "absent");
     auto condition = AppCondition::from_json(value);
-    ASSERT_TRUE(condition) << c.app.dump();
+    EXPECT_TRUE(condition) << c.app.dump();
+    if (!condition) continue;
     EXPECT_EQ(condition->holds(c.with), c.holds)
         << "app " << (value ? c.app.dump() : "absent") << ", with " << c.with.value_or("(none)");
   }
@@ -72,17 +74,17 @@ TEST(OpenScopeEntry, ConvertsUrlAndPathEntries) {
 
 TEST(OpenScopeEntry, RefusesWhatIsNeitherKindOrDoesNotCompile) {
   const json cases[] = {
-      "https://*",                               // not a map
-      json::object(),                            // neither key
-      {{"url", 5}},                              // not a text
-      {{"path", nullptr}},                       //
-      {{"href", "https://*"}},                   // another key
-      {{"url", "https://***"}},                  // three stars
-      {{"url", "https://a**/"}},                 // "**" inside a component
-      {{"url", "https://[a-"}},                  // unclosed set
-      {{"path", "/srv/[x"}},                     //
-      {{"path", "$NOWHERE/x"}},                  // a variable that does not exist
-      {{"url", "https://*"}, {"app", 1}},        // a bad condition
+      "https://*",                         // not a map
+      json::object(),                      // neither key
+      {{"url", 5}},                        // not a text
+      {{"path", nullptr}},                 //
+      {{"href", "https://*"}},             // another key
+      {{"url", "https://***"}},            // three stars
+      {{"url", "https://a**/"}},           // "**" inside a component
+      {{"url", "https://[a-"}},            // unclosed set
+      {{"path", "/srv/[x"}},               //
+      {{"path", "$NOWHERE/x"}},            // a variable that does not exist
+      {{"url", "https://*"}, {"app", 1}},  // a bad condition
   };
   for (const auto& value : cases) {
     auto entry = OpenScopeEntry::convert(value);

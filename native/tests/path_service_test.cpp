@@ -236,8 +236,10 @@ TEST(PathService, CommandsDecodeTheirArgumentsAndAnswer) {
                        "integer `3`, expected a string")},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
     auto got = run(c.command, c.args);
-    ASSERT_TRUE(got.has_value()) << c.command;
+    EXPECT_TRUE(got.has_value()) << c.command;
+    if (!got) continue;
     EXPECT_EQ(*got, c.want) << c.command << " " << c.args.dump();
   }
   EXPECT_FALSE(run("home_dir", json::object()).has_value());

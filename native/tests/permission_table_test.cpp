@@ -204,8 +204,10 @@ TEST(PermissionTable, GrantsExactlyTheListedCommandsToLocalPagesOfWindowMain) {
   EXPECT_EQ(kGranted.size(), 94u);  // guards the hand-written list above against a slip
 
   for (const auto& text : kGranted) {
+    SCOPED_TRACE(text);
     auto found = table.lookup(text, "main", "main", kLocal);
-    ASSERT_TRUE(found) << text;
+    EXPECT_TRUE(found) << text;
+    if (!found) continue;
     EXPECT_EQ(*found, std::vector<CommandGrant>{expected}) << text;
     EXPECT_FALSE(table.lookup(text, "other", "other", kLocal)) << text;
     // The web view label alone does not help: the grant has no web view patterns.
@@ -320,8 +322,10 @@ TEST(PermissionTable, NamespaceScopeConvertsOnceAndCachesOnlySuccess) {
   const PermissionTable table = rich_table();
   CountingConverter convert;
   for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     auto scope = table.namespace_scope<std::string>("svc", convert.fn());
-    ASSERT_TRUE(scope) << scope.error();
+    EXPECT_TRUE(scope) << scope.error();
+    if (!scope) continue;
     EXPECT_EQ(scope->allow, (std::vector<std::string>{"<n1>", "<n2>"}));
     EXPECT_EQ(scope->deny, (std::vector<std::string>{"<m1>"}));
   }
@@ -329,8 +333,10 @@ TEST(PermissionTable, NamespaceScopeConvertsOnceAndCachesOnlySuccess) {
 
   // Stops at the first value that does not convert, and converts again next time.
   for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     auto scope = table.namespace_scope<std::string>("bad", convert.fn());
-    ASSERT_FALSE(scope);
+    EXPECT_FALSE(scope);
+    if (scope) continue;
     EXPECT_EQ(scope.error(), "not a text: 7");
   }
   EXPECT_EQ(convert.calls, 3 + 2 * 2);
@@ -364,8 +370,10 @@ TEST(PermissionTable, CommandScopeJoinsTheGrantsScopesInOrderAndConvertsEachOnce
   ASSERT_TRUE(grants);
   CountingConverter convert;
   for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     auto scope = table.command_scope<std::string>(*grants, convert.fn());
-    ASSERT_TRUE(scope) << scope.error();
+    EXPECT_TRUE(scope) << scope.error();
+    if (!scope) continue;
     EXPECT_EQ(scope->allow, (std::vector<std::string>{"<a1>", "<a2>", "<b1>"}));
     EXPECT_EQ(scope->deny, (std::vector<std::string>{"<d1>", "<e1>", "<e2>"}));
   }
@@ -409,8 +417,10 @@ TEST(PermissionTable, OpenerScopeOfMorvasTableConvertsOnce) {
     return std::expected<std::string, std::string>(v.at("url").get<std::string>());
   };
   for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     auto scope = table.namespace_scope<std::string>("opener", url);
-    ASSERT_TRUE(scope);
+    EXPECT_TRUE(scope);
+    if (!scope) continue;
     EXPECT_EQ(scope->allow,
               (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
   }

@@ -64,8 +64,10 @@ TEST(Process, FailuresToStartAreTheSystemsTexts) {
   };
   for (Start start : {Start(process::start_detached), Start(process::run_and_wait)}) {
     for (const auto& c : cases) {
+      SCOPED_TRACE(c.argv.front());
       auto started = start(c.argv);
-      ASSERT_FALSE(started) << c.argv.front();
+      EXPECT_FALSE(started) << c.argv.front();
+      if (started) continue;
       EXPECT_EQ(started.error(), c.error);
     }
   }

@@ -12,8 +12,9 @@ TEST(QuitSignals, ASignalThatArrivesWhileHeldIsKeptAndTheProcessGoesOn) {
   ASSERT_FALSE(quit_signal_held());
   hold_quit_signals();
   for (const int signal : kQuitSignals) {
+    SCOPED_TRACE(signal);
     struct sigaction now {};
-    ASSERT_EQ(sigaction(signal, nullptr, &now), 0);
+    EXPECT_EQ(sigaction(signal, nullptr, &now), 0);
     EXPECT_NE(now.sa_handler, SIG_DFL) << signal;
   }
   struct sigaction usr {};

@@ -146,8 +146,10 @@ TEST_F(WindowCommands, AnswerForTheCallersWindowOrTheOneNamed) {
       {"scene_identifier", {{"label", "gone"}}, false, "no window is labelled \"gone\""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.arguments.dump());
     const auto r = run(c.command, c.arguments);
-    ASSERT_TRUE(r.handled) << c.command;
+    EXPECT_TRUE(r.handled) << c.command;
+    if (!r.handled) continue;
     EXPECT_EQ(r.ok(), c.ok) << c.command << " " << c.arguments.dump() << ": " << r.value();
     EXPECT_EQ(r.value(), c.value) << c.command << " " << c.arguments.dump();
   }

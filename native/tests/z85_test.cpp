@@ -17,8 +17,9 @@ struct Vector {
 // The reference vectors published with the encoding.
 const Vector kVectors[] = {
     {{0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B}, "HelloWorld"},
-    {{0x8E, 0x0B, 0xDD, 0x69, 0x76, 0x28, 0xB9, 0x1D, 0x8F, 0x24, 0x55, 0x87, 0xEE, 0x95, 0xC5, 0xB0,
-      0x4D, 0x48, 0x96, 0x3F, 0x79, 0x25, 0x98, 0x77, 0xB4, 0x9C, 0xD9, 0x06, 0x3A, 0xEA, 0xD3, 0xB7},
+    {{0x8E, 0x0B, 0xDD, 0x69, 0x76, 0x28, 0xB9, 0x1D, 0x8F, 0x24, 0x55,
+      0x87, 0xEE, 0x95, 0xC5, 0xB0, 0x4D, 0x48, 0x96, 0x3F, 0x79, 0x25,
+      0x98, 0x77, 0xB4, 0x9C, 0xD9, 0x06, 0x3A, 0xEA, 0xD3, 0xB7},
      "JTKVSB%%)wK0E.X)V>+}o?pNmC{O&4W4b!Ni{Lh6"},
     {{0x00, 0x00, 0x00, 0x00}, "00000"},
     {{0xFF, 0xFF, 0xFF, 0xFF}, "%nSc0"},
@@ -43,8 +44,10 @@ TEST(Z85, RefusesMalformedInput) {
 TEST(InvokeKey, IsTwentyCharactersOfFreshRandomness) {
   std::set<std::string> keys;
   for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
     auto key = make_invoke_key(system_random);
-    ASSERT_TRUE(key.has_value());
+    EXPECT_TRUE(key.has_value());
+    if (!key) continue;
     EXPECT_EQ(key->size(), 20u);
     EXPECT_EQ(z85_decode(*key)->size(), 16u);
     keys.insert(*key);
@@ -65,7 +68,8 @@ TEST(InvokeKey, ReportsAFailingRandomSource) {
     return std::unexpected(std::string("entropy pool unavailable"));
   });
   ASSERT_FALSE(key.has_value());
-  EXPECT_EQ(key.error(), "failed to draw the invoke key from the random source: entropy pool unavailable");
+  EXPECT_EQ(key.error(),
+            "failed to draw the invoke key from the random source: entropy pool unavailable");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/channel_data.hpp"
 
 #include <array>
+#include <functional>
 
 #include "base/try.hpp"
 
@@ -39,35 +40,20 @@ bool ChannelDataQueue::is_well_formed_id(std::string_view id) {
   return true;
 }
 
-Handled ChannelDataService::handle(PageCall& call) {
-  if (call.command != "fetch") return Handled::kNo;
+ChannelDataService::ChannelDataService(std::shared_ptr<ChannelDataQueue> queue)
+    : TableService({{"fetch", std::bind_front(&ChannelDataService::fetch, this)}}),
+      queue_(std::move(queue)) {}
+
+Answer ChannelDataService::fetch(const PageCall& call) {
   const std::string* id = find_header(call.headers, names::kChannelIdHeader);
-  if (id == nullptr) {
-    call.reply->fail("missing channel id");
-    return Handled::kYes;
-  }
+  if (id == nullptr) return std::unexpected(std::string("missing channel id"));
   if (!ChannelDataQueue::is_well_formed_id(*id)) {
-    call.reply->fail("invalid channel id");
-    return Handled::kYes;
+    return std::unexpected(std::string("invalid channel id"));
   }
   auto data = queue_->take(*id, call.webview_label);
-  if (!data) {
-    call.reply->fail("data not found");
-    return Handled::kYes;
-  }
-  switch (data->kind) {
-    case Reply::Kind::kBytes:
-      call.reply->ok_bytes(std::move(data->bytes));
-      break;
-    case Reply::Kind::kJson:
-      call.reply->ok_json_text(std::move(data->json));
-      break;
-    // An error payload was encoded by the reply channel, so it is valid JSON text already.
-    case Reply::Kind::kError:
-      call.reply->fail_value(nlohmann::json::parse(data->json));
-      break;
-  }
-  return Handled::kYes;
+  if (!data) return std::unexpected(std::string("data not found"));
+  // The payload was encoded by a reply channel: it goes to the page as it is, failure or not.
+  return std::move(*data);
 }
 
 }  // namespace morva

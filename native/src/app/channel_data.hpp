@@ -10,7 +10,7 @@
 
 #include "base/names.hpp"
 #include "base/random.hpp"
-#include "calls/service.hpp"
+#include "calls/command_table.hpp"
 
 namespace morva {
 
@@ -42,14 +42,15 @@ class ChannelDataQueue {
 
 // The internal service behind the channel-data command: answers `fetch` with the payload whose
 // id the call names in its channel-id header, if it belongs to the calling page.
-class ChannelDataService final : public Service {
+class ChannelDataService final : public TableService {
  public:
-  explicit ChannelDataService(std::shared_ptr<ChannelDataQueue> queue) : queue_(std::move(queue)) {}
+  explicit ChannelDataService(std::shared_ptr<ChannelDataQueue> queue);
   std::string_view name() const override { return names::kChannelServiceName; }
   std::expected<void, std::string> initialize(const nlohmann::json&) override { return {}; }
-  Handled handle(PageCall& call) override;
 
  private:
+  Answer fetch(const PageCall& call);
+
   std::shared_ptr<ChannelDataQueue> queue_;
 };
 

@@ -31,6 +31,13 @@ void ReplyChannel::fail_value(const nlohmann::json& error) {
   deliver(Reply{Reply::Kind::kError, dump_lossy(error), {}});
 }
 
+void ReplyChannel::settle(Answer answer) {
+  if (!answer) return fail(answer.error());
+  if (auto* value = std::get_if<nlohmann::json>(&*answer)) return ok(*value);
+  if (auto* bytes = std::get_if<Bytes>(&*answer)) return ok_bytes(std::move(*bytes));
+  deliver(std::get<Reply>(std::move(*answer)));
+}
+
 bool ReplyChannel::answered() const {
   std::lock_guard lock(mutex_);
   return answered_;

@@ -32,6 +32,12 @@ struct Reply {
   bool operator==(const Reply&) const = default;
 };
 
+// What a command answers on success: a JSON value (most commands), raw bytes, or a reply that
+// was encoded before (a payload kept for its page to fetch).
+using AnswerValue = std::variant<nlohmann::json, Bytes, Reply>;
+// A command's answer: its value, or the text the call fails with.
+using Answer = std::expected<AnswerValue, std::string>;
+
 // Takes exactly one answer for a call, from any thread, and hands it to the transport the call
 // came by. A second answer is a programming error and ends the program.
 class ReplyChannel {
@@ -50,14 +56,8 @@ class ReplyChannel {
   // Failure with an error value; every failure of this program is a text.
   void fail_value(const nlohmann::json& error);
   void fail(std::string_view text) { fail_value(nlohmann::json(std::string(text))); }
-  // Success with the value, or failure with the text: what most commands answer.
-  void settle(const std::expected<nlohmann::json, std::string>& answer) {
-    if (answer) {
-      ok(*answer);
-    } else {
-      fail(answer.error());
-    }
-  }
+  // Success with the answer's value, or failure with its text.
+  void settle(Answer answer);
 
   bool answered() const;
   // Fails the call unless it has been answered already; says whether it did. For the one place

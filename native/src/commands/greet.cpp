@@ -1,11 +1,18 @@
 #include "commands/greet.hpp"
 
+#include "base/try.hpp"
 #include "calls/command_args.hpp"
+#include "calls/command_table.hpp"
 
 namespace morva {
 namespace {
 
 constexpr std::string_view kGreet = "greet";
+
+Answer greet(const PageCall& call) {
+  return greeting(
+      MORVA_TRY(args::required_string(call.arguments, kGreet, "name", args::kBorrowedString)));
+}
 
 }  // namespace
 
@@ -14,14 +21,8 @@ std::string greeting(std::string_view name) {
 }
 
 Handled program_commands(PageCall& call) {
-  if (call.command != kGreet) return Handled::kNo;
-  auto name = args::required_string(call.arguments, kGreet, "name", args::kBorrowedString);
-  if (!name) {
-    call.reply->fail(name.error());
-  } else {
-    call.reply->ok(greeting(*name));
-  }
-  return Handled::kYes;
+  static const CommandTable table({{kGreet, greet}});
+  return table.dispatch(call);
 }
 
 }  // namespace morva

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "calls/service.hpp"
+#include "calls/command_table.hpp"
 #include "manifest/open_scope.hpp"
 #include "platform/launcher.hpp"
 
@@ -12,9 +12,9 @@ namespace morva::desktop {
 // The link-opening service: open_url, open_path and reveal_item_in_dir, each checked against the
 // scope its call carries and run as a task of its own so the main loop never waits on a launch.
 // With link interception on, every page gets the link-click script.
-class OpenerService final : public Service {
+class OpenerService final : public TableService {
  public:
-  using Spawn = std::function<void(std::function<void()>)>;
+  using Spawn = Worker::Spawn;
 
   // `spawn` runs a command's body; the shared worker pool unless a test says otherwise.
   OpenerService(std::shared_ptr<platform::Launcher> launcher, bool intercept_links,
@@ -26,7 +26,6 @@ class OpenerService final : public Service {
   }
   // Reads `requireLiteralLeadingDot` (a boolean, true when absent) from the settings entry.
   std::expected<void, std::string> initialize(const nlohmann::json& settings) override;
-  Handled handle(PageCall& call) override;
   std::string page_script() const override;
   // `opener` on the public API object: openUrl, openPath and revealItemInDir.
   std::string api_script() const override;
@@ -34,17 +33,15 @@ class OpenerService final : public Service {
   bool require_literal_leading_dot() const { return require_literal_leading_dot_; }
 
  private:
-  void open_url(const PageCall& call, ReplyChannel& reply) const;
-  void open_path(const PageCall& call, ReplyChannel& reply) const;
-  void reveal_item_in_dir(const PageCall& call, ReplyChannel& reply) const;
+  Answer open_url(const PageCall& call) const;
+  Answer open_path(const PageCall& call) const;
+  Answer reveal_item_in_dir(const PageCall& call) const;
   // The call's command scope followed by the opener's namespace scope.
   std::expected<ScopeEntries<OpenScopeEntry>, std::string> scope_for(const PageCall& call) const;
-  void open_target(const std::string& target, const std::optional<std::string>& with,
-                   ReplyChannel& reply) const;
+  Answer open_target(const std::string& target, const std::optional<std::string>& with) const;
 
   std::shared_ptr<platform::Launcher> launcher_;
   bool intercept_links_;
-  Spawn spawn_;
   std::shared_ptr<const PermissionTable> permissions_;
   bool require_literal_leading_dot_ = true;
 };

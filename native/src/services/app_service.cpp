@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "base/names.hpp"
+#include "base/try.hpp"
 #include "calls/command_args.hpp"
 #include "services/service_args.hpp"
 
@@ -19,15 +20,27 @@ using nlohmann::json;
 
 std::string_view shell_version() { return MORVA_SHELL_VERSION; }
 
-std::optional<json> app_fact(std::string_view command, const AppManifest& manifest) {
-  if (command == "name") return manifest.identity.display_name;
-  if (command == "version") return to_string(manifest.identity.version);
-  if (command == "identifier") return manifest.settings.app_identifier;
-  if (command == "bundle_type") return std::string(bundle_type(package_kind_marker()));
-  if (command == "morva_version") return std::string(shell_version());
-  // Every window is a window of its own on this desktop.
-  if (command == "supports_multiple_windows") return true;
-  return std::nullopt;
+AppService::AppService(Shell& shell) : TableService(commands(this)), shell_(shell) {}
+
+std::vector<Command> AppService::commands(AppService* self) {
+  // A question about the application, answered from its manifest.
+  const auto fact = [self](json (*read)(const AppManifest&)) -> Command::Run {
+    return [self, read](const PageCall&) -> Answer { return read(self->shell_.manifest()); };
+  };
+  return {
+      {"name", fact([](const AppManifest& m) -> json { return m.identity.display_name; })},
+      {"version", fact([](const AppManifest& m) -> json { return to_string(m.identity.version); })},
+      {"identifier", fact([](const AppManifest& m) -> json { return m.settings.app_identifier; })},
+      {"bundle_type", fact([](const AppManifest&) -> json {
+         return std::string(bundle_type(package_kind_marker()));
+       })},
+      {"morva_version",
+       fact([](const AppManifest&) -> json { return std::string(shell_version()); })},
+      // Every window is a window of its own on this desktop.
+      {"supports_multiple_windows", fact([](const AppManifest&) -> json { return true; })},
+      {"register_listener", std::bind_front(&AppService::register_listener, self)},
+      {"remove_listener", std::bind_front(&AppService::remove_listener, self)},
+  };
 }
 
 void AppListeners::add(const std::string& event, Entry entry) {
@@ -73,43 +86,24 @@ std::expected<std::uint32_t, std::string> channel_id(const json& value) {
       args::type_text(value, "a channel (\"" + std::string(prefix) + "\" and its id)"));
 }
 
-Handled AppService::handle(PageCall& call) {
-  std::expected<json, std::string> answer;
-  if (auto fact = app_fact(call.command, shell_.manifest())) {
-    answer = std::move(*fact);
-  } else if (call.command == "register_listener") {
-    answer = register_listener(call);
-  } else if (call.command == "remove_listener") {
-    answer = remove_listener(call);
-  } else {
-    return Handled::kNo;
-  }
-  call.reply->settle(answer);
-  return Handled::kYes;
-}
-
-std::expected<json, std::string> AppService::register_listener(const PageCall& call) {
+Answer AppService::register_listener(const PageCall& call) {
   constexpr std::string_view kCommand = "register_listener";
-  auto event = args::required_string(call.arguments, kCommand, "event");
-  if (!event) return std::unexpected(event.error());
-  auto handler = args::find(call.arguments, kCommand, "handler");
-  if (!handler) return std::unexpected(args::invalid_args(kCommand, "handler", handler.error()));
-  auto id = channel_id(handler->get());
-  if (!id) return std::unexpected(args::invalid_args(kCommand, "handler", id.error()));
-  listeners_.add(*event, {call.webview_label, *id});
+  std::string event = MORVA_TRY(args::required_string(call.arguments, kCommand, "event"));
+  const json& handler = MORVA_TRY(args::required(call.arguments, kCommand, "handler")).get();
+  const std::uint32_t id =
+      MORVA_TRY(transform_error(channel_id(handler), args::as_invalid(kCommand, "handler")));
+  listeners_.add(event, {call.webview_label, id});
   return nullptr;
 }
 
-std::expected<json, std::string> AppService::remove_listener(const PageCall& call) {
+Answer AppService::remove_listener(const PageCall& call) {
   constexpr std::string_view kCommand = "remove_listener";
-  auto event = args::required_string(call.arguments, kCommand, "event");
-  if (!event) return std::unexpected(event.error());
-  auto id = required_u32(call.arguments, kCommand, "channelId");
-  if (!id) return std::unexpected(id.error());
+  const std::string event = MORVA_TRY(args::required_string(call.arguments, kCommand, "event"));
+  const std::uint32_t id = MORVA_TRY(required_u32(call.arguments, kCommand, "channelId"));
   // A page can only take back its own registrations.
-  if (!listeners_.remove(*event, {call.webview_label, *id})) {
-    return std::unexpected("no listener for event `" + *event + "` with channel id " +
-                           std::to_string(*id));
+  if (!listeners_.remove(event, {call.webview_label, id})) {
+    return std::unexpected("no listener for event `" + event + "` with channel id " +
+                           std::to_string(id));
   }
   return nullptr;
 }

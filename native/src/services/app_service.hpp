@@ -9,18 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "calls/service.hpp"
+#include "calls/command_table.hpp"
 #include "services/shell.hpp"
 
 namespace morva::services {
 
 // The version of the shell itself, which pages may compare with the app's own version.
 std::string_view shell_version();
-
-// The value a question about the application is answered with, or nullopt when `command` is not
-// one of the questions: name, version, identifier, bundle_type, morva_version and
-// supports_multiple_windows.
-std::optional<nlohmann::json> app_fact(std::string_view command, const AppManifest& manifest);
 
 // Page channels registered for the application's own events, by event name. Nothing on the
 // Linux desktop raises such an event today; the registrations are kept, per page, until they are
@@ -46,22 +41,23 @@ class AppListeners {
 // The channel id a page sent for a channel argument ("__CHANNEL__:" + id).
 std::expected<std::uint32_t, std::string> channel_id(const nlohmann::json& value);
 
-// The app service: what the application is called, its version, identifier and package kind,
-// and the registry of page channels for application events. The commands the permission table
-// does not grant (showing, hiding, theme, data stores, icon) are declined.
-class AppService final : public Service {
+// The app service: what the application is called (name), its version, identifier and package
+// kind (bundle_type), the shell's version (morva_version), whether it has several windows, and the
+// registry of page channels for application events. The commands the permission table does not
+// grant (showing, hiding, theme, data stores, icon) are declined.
+class AppService final : public TableService {
  public:
-  explicit AppService(Shell& shell) : shell_(shell) {}
+  explicit AppService(Shell& shell);
   std::string_view name() const override { return "app"; }
   std::expected<void, std::string> initialize(const nlohmann::json&) override { return {}; }
-  Handled handle(PageCall& call) override;
   void on_event(const AppEvent& event) override;
 
   const AppListeners& listeners() const { return listeners_; }
 
  private:
-  std::expected<nlohmann::json, std::string> register_listener(const PageCall& call);
-  std::expected<nlohmann::json, std::string> remove_listener(const PageCall& call);
+  static std::vector<Command> commands(AppService* self);
+  Answer register_listener(const PageCall& call);
+  Answer remove_listener(const PageCall& call);
 
   Shell& shell_;
   AppListeners listeners_;

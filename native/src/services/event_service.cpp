@@ -1,5 +1,8 @@
 #include "services/event_service.hpp"
 
+#include <functional>
+
+#include "base/try.hpp"
 #include "calls/command_args.hpp"
 #include "services/service_args.hpp"
 
@@ -7,14 +10,12 @@ namespace morva::services {
 namespace {
 
 using nlohmann::json;
-using Answer = std::expected<json, std::string>;
 
 std::expected<std::string, std::string> event_name(const Arguments& arguments,
                                                    std::string_view command) {
-  auto name = args::required_string(arguments, command, "event");
-  if (!name) return std::unexpected(name.error());
-  if (auto ok = check_event_name(*name); !ok) return std::unexpected(ok.error());
-  return *name;
+  std::string name = MORVA_TRY(args::required_string(arguments, command, "event"));
+  MORVA_TRY(check_event_name(name));
+  return name;
 }
 
 // The payload, null when the page sent none.
@@ -31,12 +32,10 @@ std::expected<EventTarget, std::string> target_of(const Arguments& arguments,
   const bool present = object != nullptr && object->is_object() && object->contains("target");
   if (!present) {
     if (!required) return EventTarget::any();
-    auto missing = args::find(arguments, command, "target");
-    return std::unexpected(args::invalid_args(command, "target", missing.error()));
+    return std::unexpected(args::required(arguments, command, "target").error());
   }
-  auto target = parse_event_target(object->at("target"), !required);
-  if (!target) return std::unexpected(args::invalid_args(command, "target", target.error()));
-  return *target;
+  return transform_error(parse_event_target(object->at("target"), !required),
+                         args::as_invalid(command, "target"));
 }
 
 }  // namespace
@@ -48,65 +47,48 @@ std::expected<void, std::string> EventService::initialize(const json&) {
   return {};
 }
 
-Handled EventService::handle(PageCall& call) {
-  Answer (EventService::*command)(const PageCall&) = nullptr;
-  if (call.command == "listen") {
-    command = &EventService::listen;
-  } else if (call.command == "unlisten") {
-    command = &EventService::unlisten;
-  } else if (call.command == "emit") {
-    command = &EventService::emit;
-  } else if (call.command == "emit_to") {
-    command = &EventService::emit_to;
-  } else {
-    return Handled::kNo;
-  }
-  auto answer = (this->*command)(call);
-  call.reply->settle(answer);
-  return Handled::kYes;
-}
+EventService::EventService(Shell& shell)
+    : TableService({
+          {"listen", std::bind_front(&EventService::listen, this)},
+          {"unlisten", std::bind_front(&EventService::unlisten, this)},
+          {"emit", std::bind_front(&EventService::emit, this)},
+          {"emit_to", std::bind_front(&EventService::emit_to, this)},
+      }),
+      shell_(shell) {}
 
 Answer EventService::listen(const PageCall& call) {
-  auto event = event_name(call.arguments, call.command);
-  if (!event) return std::unexpected(event.error());
-  auto target = target_of(call.arguments, call.command, /*required=*/false);
-  if (!target) return std::unexpected(target.error());
-  auto handler = required_u32(call.arguments, call.command, "handler");
-  if (!handler) return std::unexpected(handler.error());
+  std::string event = MORVA_TRY(event_name(call.arguments, call.command));
+  EventTarget target = MORVA_TRY(target_of(call.arguments, call.command, /*required=*/false));
+  const std::uint32_t handler = MORVA_TRY(required_u32(call.arguments, call.command, "handler"));
   return listeners_.add({.id = 0,
-                         .event = *event,
-                         .target = *target,
+                         .event = std::move(event),
+                         .target = std::move(target),
                          .page_label = call.webview_label,
                          .window_label = call.window_label,
                          .document = call.document,
-                         .handler = *handler});
+                         .handler = handler});
 }
 
 Answer EventService::unlisten(const PageCall& call) {
-  auto event = event_name(call.arguments, call.command);
-  if (!event) return std::unexpected(event.error());
-  auto id = required_u32(call.arguments, call.command, "eventId");
-  if (!id) return std::unexpected(id.error());
+  const std::string event = MORVA_TRY(event_name(call.arguments, call.command));
+  const std::uint32_t id = MORVA_TRY(required_u32(call.arguments, call.command, "eventId"));
   // Only the page's own listeners; one already gone is no failure (a `once` listener may be
   // taken back twice).
-  listeners_.remove(*event, *id, call.webview_label);
+  listeners_.remove(event, id, call.webview_label);
   return nullptr;
 }
 
 Answer EventService::emit(const PageCall& call) {
-  auto event = event_name(call.arguments, call.command);
-  if (!event) return std::unexpected(event.error());
-  deliver(listeners_.all_of(*event), payload_of(call.arguments));
+  const std::string event = MORVA_TRY(event_name(call.arguments, call.command));
+  deliver(listeners_.all_of(event), payload_of(call.arguments));
   return nullptr;
 }
 
 Answer EventService::emit_to(const PageCall& call) {
-  auto target = target_of(call.arguments, call.command, /*required=*/true);
-  if (!target) return std::unexpected(target.error());
-  auto event = event_name(call.arguments, call.command);
-  if (!event) return std::unexpected(event.error());
-  if (*event == kCloseApprovedEvent) return approve_close(call, *target);
-  deliver(listeners_.matching(*event, *target), payload_of(call.arguments));
+  const EventTarget target = MORVA_TRY(target_of(call.arguments, call.command, /*required=*/true));
+  const std::string event = MORVA_TRY(event_name(call.arguments, call.command));
+  if (event == kCloseApprovedEvent) return approve_close(call, target);
+  deliver(listeners_.matching(event, target), payload_of(call.arguments));
   return nullptr;
 }
 

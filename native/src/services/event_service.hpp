@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "calls/service.hpp"
+#include "calls/command_table.hpp"
 #include "services/event_listeners.hpp"
 #include "services/shell.hpp"
 
@@ -17,15 +17,14 @@ namespace morva::services {
 // ("morva://drag-enter", "-over", "-drop", "-leave") and the user's request to close a window
 // ("morva://close-requested"). A window whose page listens to the close request stays open until
 // that page emits "morva://close-approved" to its own window.
-class EventService final : public Service {
+class EventService final : public TableService {
  public:
-  explicit EventService(Shell& shell) : shell_(shell) {}
+  explicit EventService(Shell& shell);
   ~EventService() override;
 
   std::string_view name() const override { return "event"; }
   // Becomes the shell's close guard.
   std::expected<void, std::string> initialize(const nlohmann::json&) override;
-  Handled handle(PageCall& call) override;
   void on_event(const AppEvent& event) override;
 
   // The user asked to close the window. When a page of it listens to the close request, the
@@ -35,12 +34,11 @@ class EventService final : public Service {
   const EventListeners& listeners() const { return listeners_; }
 
  private:
-  std::expected<nlohmann::json, std::string> listen(const PageCall& call);
-  std::expected<nlohmann::json, std::string> unlisten(const PageCall& call);
-  std::expected<nlohmann::json, std::string> emit(const PageCall& call);
-  std::expected<nlohmann::json, std::string> emit_to(const PageCall& call);
-  std::expected<nlohmann::json, std::string> approve_close(const PageCall& call,
-                                                           const EventTarget& target);
+  Answer listen(const PageCall& call);
+  Answer unlisten(const PageCall& call);
+  Answer emit(const PageCall& call);
+  Answer emit_to(const PageCall& call);
+  Answer approve_close(const PageCall& call, const EventTarget& target);
   void deliver(const std::vector<Listener>& listeners, const nlohmann::json& payload);
   void forget_page(const std::string& page_label);
 

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
-#include "base/guard.hpp"
-#include "base/worker_pool.hpp"
+#include "base/try.hpp"
 #include "calls/command_args.hpp"
 #include "services/resources_service.hpp"
 #include "services/service_args.hpp"
@@ -14,7 +14,6 @@ namespace morva::services {
 namespace {
 
 using nlohmann::json;
-using Answer = std::expected<json, std::string>;
 
 constexpr std::string_view kByteArray = "a byte array (numbers from 0 to 255)";
 
@@ -24,15 +23,10 @@ std::expected<Bytes, std::string> encoded_bytes(const Arguments& arguments,
                                                 std::string_view command) {
   if (const auto* raw = std::get_if<Bytes>(&arguments)) return *raw;
   if (const auto* json = std::get_if<nlohmann::json>(&arguments); json && json->is_array()) {
-    auto bytes = byte_array(*json);
-    if (!bytes) return std::unexpected(args::invalid_args(command, "bytes", bytes.error()));
-    return bytes;
+    return transform_error(byte_array(*json), args::as_invalid(command, "bytes"));
   }
-  auto value = args::find(arguments, command, "bytes");
-  if (!value) return std::unexpected(args::invalid_args(command, "bytes", value.error()));
-  auto bytes = byte_array(value->get());
-  if (!bytes) return std::unexpected(args::invalid_args(command, "bytes", bytes.error()));
-  return bytes;
+  const nlohmann::json& value = MORVA_TRY(args::required(arguments, command, "bytes")).get();
+  return transform_error(byte_array(value), args::as_invalid(command, "bytes"));
 }
 
 }  // namespace
@@ -90,44 +84,20 @@ std::expected<Bytes, std::string> read_image_file(const std::string& path) {
   return out;
 }
 
-ImageService::ImageService(Shell& shell, Spawn spawn) : shell_(shell), spawn_(std::move(spawn)) {
-  if (!spawn_) {
-    spawn_ = [](std::function<void()> task) { WorkerPool::shared().spawn(std::move(task)); };
-  }
-}
-
-Handled ImageService::handle(PageCall& call) {
-  if (call.command == "from_bytes" || call.command == "from_path") {
-    // Reading and decoding may take a while; the task owns its copy of the call.
-    auto task_call = std::make_shared<PageCall>(call);
-    spawn_([this, task_call] {
-      ReplyChannel& reply = *task_call->reply;
-      guarded(
-          "an image command", [&] { reply.settle(decode(*task_call)); },
-          [&] { reply.try_fail("the image command failed unexpectedly"); });
-    });
-    return Handled::kYes;
-  }
-  if (call.command == "rgba") {
-    auto image = image_of(call);
-    if (image) {
-      call.reply->ok_bytes((*image)->pixels().rgba);
-    } else {
-      call.reply->fail(image.error());
-    }
-    return Handled::kYes;
-  }
-  Answer answer;
-  if (call.command == "new") {
-    answer = make(call);
-  } else if (call.command == "size") {
-    answer = size(call);
-  } else {
-    return Handled::kNo;
-  }
-  call.reply->settle(answer);
-  return Handled::kYes;
-}
+ImageService::ImageService(Shell& shell, Spawn spawn)
+    : TableService(
+          {
+              {"new", std::bind_front(&ImageService::make, this)},
+              {"size", std::bind_front(&ImageService::size, this)},
+              {"rgba", std::bind_front(&ImageService::rgba, this)},
+              // Reading and decoding may take a while.
+              {"from_bytes", std::bind_front(&ImageService::from_bytes, this), Runs::kOnWorker},
+              {"from_path", std::bind_front(&ImageService::from_path, this), Runs::kOnWorker},
+          },
+          Worker{.spawn = std::move(spawn),
+                 .task = "an image command",
+                 .failure = "the image command failed unexpectedly"}),
+      shell_(shell) {}
 
 Answer ImageService::keep(const PageCall& call, platform::RgbaImage pixels) {
   auto table = shell_.page_resources(call.webview_label);
@@ -136,59 +106,52 @@ Answer ImageService::keep(const PageCall& call, platform::RgbaImage pixels) {
 }
 
 Answer ImageService::make(const PageCall& call) {
-  auto value = args::find(call.arguments, call.command, "rgba");
-  if (!value) return std::unexpected(args::invalid_args(call.command, "rgba", value.error()));
-  auto rgba = byte_array(value->get());
-  if (!rgba) return std::unexpected(args::invalid_args(call.command, "rgba", rgba.error()));
-  auto width = required_u32(call.arguments, call.command, "width");
-  if (!width) return std::unexpected(width.error());
-  auto height = required_u32(call.arguments, call.command, "height");
-  if (!height) return std::unexpected(height.error());
-  auto image = checked_image(std::move(*rgba), *width, *height);
-  if (!image) return std::unexpected(image.error());
-  return keep(call, std::move(*image));
+  const json& value = MORVA_TRY(args::required(call.arguments, call.command, "rgba")).get();
+  Bytes rgba =
+      MORVA_TRY(transform_error(byte_array(value), args::as_invalid(call.command, "rgba")));
+  const std::uint32_t width = MORVA_TRY(required_u32(call.arguments, call.command, "width"));
+  const std::uint32_t height = MORVA_TRY(required_u32(call.arguments, call.command, "height"));
+  return keep(call, MORVA_TRY(checked_image(std::move(rgba), width, height)));
 }
 
-Answer ImageService::decode(const PageCall& call) {
-  Bytes encoded;
-  if (call.command == "from_path") {
-    auto path = args::required_string(call.arguments, call.command, "path");
-    if (!path) return std::unexpected(path.error());
-    auto read = read_image_file(*path);
-    if (!read) return std::unexpected(read.error());
-    encoded = std::move(*read);
-  } else {
-    auto bytes = encoded_bytes(call.arguments, call.command);
-    if (!bytes) return std::unexpected(bytes.error());
-    if (bytes->size() > kMaxImageFile) {
-      return std::unexpected("the image is larger than " +
-                             std::to_string(kMaxImageFile / (1024 * 1024)) + " MiB");
-    }
-    encoded = std::move(*bytes);
+Answer ImageService::from_path(const PageCall& call) {
+  const std::string path = MORVA_TRY(args::required_string(call.arguments, call.command, "path"));
+  return decode(call, MORVA_TRY(read_image_file(path)));
+}
+
+Answer ImageService::from_bytes(const PageCall& call) {
+  Bytes bytes = MORVA_TRY(encoded_bytes(call.arguments, call.command));
+  if (bytes.size() > kMaxImageFile) {
+    return std::unexpected("the image is larger than " +
+                           std::to_string(kMaxImageFile / (1024 * 1024)) + " MiB");
   }
+  return decode(call, bytes);
+}
+
+Answer ImageService::decode(const PageCall& call, const Bytes& encoded) {
   if (encoded.empty()) return std::unexpected(std::string("the image has no bytes"));
-  auto decoded = shell_.platform().decode_image(encoded, kMaxImageSide);
-  if (!decoded) return std::unexpected(decoded.error());
+  auto decoded = MORVA_TRY(shell_.platform().decode_image(encoded, kMaxImageSide));
   // The decoder's answer is held to the same rules as pixels a page sends.
-  auto image = checked_image(std::move(decoded->rgba), decoded->width, decoded->height);
-  if (!image) return std::unexpected(image.error());
-  return keep(call, std::move(*image));
+  return keep(call,
+              MORVA_TRY(checked_image(std::move(decoded.rgba), decoded.width, decoded.height)));
 }
 
 std::expected<std::shared_ptr<Image>, std::string> ImageService::image_of(const PageCall& call) {
-  auto rid = rid_argument(call.arguments, call.command);
-  if (!rid) return std::unexpected(rid.error());
-  auto found = find_resource(shell_, call, *rid);
-  if (!found) return std::unexpected(found.error());
-  auto image = std::dynamic_pointer_cast<Image>(*found);
-  if (!image) return std::unexpected("resource id " + std::to_string(*rid) + " is not an image");
+  const std::uint32_t rid = MORVA_TRY(rid_argument(call.arguments, call.command));
+  std::shared_ptr<Resource> found = MORVA_TRY(find_resource(shell_, call, rid));
+  auto image = std::dynamic_pointer_cast<Image>(found);
+  if (!image) return std::unexpected("resource id " + std::to_string(rid) + " is not an image");
   return image;
 }
 
 Answer ImageService::size(const PageCall& call) {
-  auto image = image_of(call);
-  if (!image) return std::unexpected(image.error());
-  return json{{"width", (*image)->width()}, {"height", (*image)->height()}};
+  const auto image = MORVA_TRY(image_of(call));
+  return json{{"width", image->width()}, {"height", image->height()}};
+}
+
+Answer ImageService::rgba(const PageCall& call) {
+  const auto image = MORVA_TRY(image_of(call));
+  return image->pixels().rgba;
 }
 
 }  // namespace morva::services

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "calls/command_table.hpp"
 #include "calls/resource_table.hpp"
-#include "calls/service.hpp"
 #include "platform/platform.hpp"
 #include "services/shell.hpp"
 
@@ -44,24 +44,26 @@ std::expected<Bytes, std::string> read_image_file(const std::string& path);
 // The image service: images made from pixels, from an image file's bytes or from a file, kept in
 // the calling page's resource table; their pixels and sizes. Decoding and file reading run on the
 // worker pool.
-class ImageService final : public Service {
+class ImageService final : public TableService {
  public:
-  using Spawn = std::function<void(std::function<void()>)>;
+  using Spawn = Worker::Spawn;
   // `spawn` runs the decoding commands; the shared worker pool unless a test says otherwise.
   explicit ImageService(Shell& shell, Spawn spawn = {});
   std::string_view name() const override { return "image"; }
   std::expected<void, std::string> initialize(const nlohmann::json&) override { return {}; }
-  Handled handle(PageCall& call) override;
 
  private:
-  std::expected<nlohmann::json, std::string> make(const PageCall& call);
-  std::expected<nlohmann::json, std::string> decode(const PageCall& call);
-  std::expected<nlohmann::json, std::string> size(const PageCall& call);
+  Answer make(const PageCall& call);
+  Answer from_bytes(const PageCall& call);
+  Answer from_path(const PageCall& call);
+  Answer size(const PageCall& call);
+  Answer rgba(const PageCall& call);
+  // Decodes an image file's bytes and keeps the image.
+  Answer decode(const PageCall& call, const Bytes& encoded);
   std::expected<std::shared_ptr<Image>, std::string> image_of(const PageCall& call);
-  std::expected<nlohmann::json, std::string> keep(const PageCall& call, platform::RgbaImage pixels);
+  Answer keep(const PageCall& call, platform::RgbaImage pixels);
 
   Shell& shell_;
-  Spawn spawn_;
 };
 
 }  // namespace morva::services

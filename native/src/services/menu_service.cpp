@@ -6,6 +6,7 @@
 
 #include "base/json_text.hpp"
 #include "base/names.hpp"
+#include "base/try.hpp"
 #include "bridge/reply_encoding.hpp"
 #include "calls/command_args.hpp"
 #include "desktop/menu_model.hpp"
@@ -15,32 +16,6 @@ namespace morva::services {
 namespace {
 
 using nlohmann::json;
-
-const std::set<std::string, std::less<>>& commands() {
-  static const std::set<std::string, std::less<>> names = {"new",
-                                                           "create_default",
-                                                           "append",
-                                                           "prepend",
-                                                           "insert",
-                                                           "remove",
-                                                           "remove_at",
-                                                           "items",
-                                                           "get",
-                                                           "text",
-                                                           "set_text",
-                                                           "is_enabled",
-                                                           "set_enabled",
-                                                           "is_checked",
-                                                           "set_checked",
-                                                           "set_accelerator",
-                                                           "set_icon",
-                                                           "popup",
-                                                           "set_as_app_menu",
-                                                           "set_as_window_menu",
-                                                           "set_as_help_menu_for_nsapp",
-                                                           "set_as_windows_menu_for_nsapp"};
-  return names;
-}
 
 std::unexpected<std::string> failure(std::string text) { return std::unexpected(std::move(text)); }
 
@@ -53,17 +28,12 @@ const json& value_or_null(const Arguments& arguments, std::string_view key) {
   return it == object->end() ? kNull : *it;
 }
 
-std::expected<std::reference_wrapper<const json>, std::string> required(const PageCall& call,
-                                                                        std::string_view key) {
-  auto value = args::find(call.arguments, call.command, key);
-  if (!value) return failure(args::invalid_args(call.command, key, value.error()));
-  return *value;
+const json& value_or_null(const PageCall& call, std::string_view key) {
+  return value_or_null(call.arguments, key);
 }
 
 std::expected<std::size_t, std::string> position_arg(const PageCall& call) {
-  auto value = required(call, "position");
-  if (!value) return failure(value.error());
-  const json& v = *value;
+  const json& v = MORVA_TRY(args::required(call.arguments, call.command, "position")).get();
   if (!v.is_number_unsigned() && !(v.is_number_integer() && v.get<std::int64_t>() >= 0)) {
     return failure(args::invalid_args(call.command, "position", args::type_text(v, "a position")));
   }
@@ -71,12 +41,11 @@ std::expected<std::size_t, std::string> position_arg(const PageCall& call) {
 }
 
 std::expected<bool, std::string> bool_arg(const PageCall& call, std::string_view key) {
-  auto value = required(call, key);
-  if (!value) return failure(value.error());
-  if (!value->get().is_boolean()) {
-    return failure(args::invalid_args(call.command, key, args::type_text(*value, "a boolean")));
+  const json& v = MORVA_TRY(args::required(call.arguments, call.command, key)).get();
+  if (!v.is_boolean()) {
+    return failure(args::invalid_args(call.command, key, args::type_text(v, "a boolean")));
   }
-  return value->get().get<bool>();
+  return v.get<bool>();
 }
 
 bool has_text(MenuKind kind) { return kind != MenuKind::kMenu; }
@@ -100,6 +69,12 @@ std::expected<void, std::string> check_items(const std::vector<std::shared_ptr<M
 
 std::string not_for(MenuKind kind, std::string_view what) {
   return "a " + std::string(menu_kind_name(kind)) + " has no " + std::string(what);
+}
+
+// Fails unless the node is a menu or submenu, which hold items.
+std::expected<void, std::string> check_holds_items(const MenuNode& node) {
+  if (!holds_items(node.kind)) return failure(not_for(node.kind, "items"));
+  return {};
 }
 
 }  // namespace
@@ -148,178 +123,203 @@ std::expected<std::optional<platform::PixelPoint>, std::string> popup_point(cons
   return platform::PixelPoint{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
 }
 
-Handled MenuService::handle(PageCall& call) {
-  if (!commands().contains(call.command)) return Handled::kNo;
-  std::optional<Answer> result;
-  {
-    std::lock_guard lock(mutex_);
-    result = answer(call);
-  }
-  if (*result) {
-    call.reply->ok(**result);
-  } else {
-    call.reply->fail(result->error());
-  }
-  return Handled::kYes;
+MenuService::MenuService(Shell& shell) : TableService(commands(this)), shell_(shell) {}
+
+std::vector<Command> MenuService::commands(MenuService* self) {
+  const auto command = [self](std::string_view name, Step step, Names names) -> Command {
+    return {name,
+            [self, step, names](const PageCall& call) { return self->run(call, step, names); }};
+  };
+  using M = MenuService;
+  constexpr Names kNothing = Names::kNothing;
+  constexpr Names kNode = Names::kNode;
+  constexpr Names kChanges = Names::kNodeItChanges;
+  return {
+      command("new", &M::create, kNothing),
+      command("create_default", &M::create_default, kNothing),
+      command("set_as_help_menu_for_nsapp", &M::accept_desktop_menu, kNothing),
+      command("set_as_windows_menu_for_nsapp", &M::accept_desktop_menu, kNothing),
+      command("set_as_app_menu", &M::set_as_app_menu, kNode),
+      command("set_as_window_menu", &M::set_as_window_menu, kNode),
+      command("popup", &M::popup, kNode),
+      command("items", &M::items, kNode),
+      command("get", &M::get, kNode),
+      command("append", &M::add_items, kChanges),
+      command("prepend", &M::add_items, kChanges),
+      command("insert", &M::add_items, kChanges),
+      command("remove", &M::remove, kChanges),
+      command("remove_at", &M::remove_at, kChanges),
+      command("text", &M::text, kNode),
+      command("set_text", &M::set_text, kChanges),
+      command("is_enabled", &M::is_enabled, kNode),
+      command("set_enabled", &M::set_enabled, kChanges),
+      command("is_checked", &M::is_checked, kNode),
+      command("set_checked", &M::set_checked, kChanges),
+      command("set_accelerator", &M::set_accelerator, kChanges),
+      command("set_icon", &M::set_icon, kChanges),
+  };
 }
 
-std::optional<MenuService::Answer> MenuService::answer(const PageCall& call) {
-  const std::string& command = call.command;
-  auto table_ptr = shell_.page_resources(call.webview_label);
-  if (!table_ptr) return failure("the calling page is gone");
-  ResourceTable& table = *table_ptr;
-
-  if (command == "new") return create(call, table);
-  if (command == "create_default") return create_default(call, table);
-  if (command == "set_as_help_menu_for_nsapp" || command == "set_as_windows_menu_for_nsapp") {
-    // Only one desktop gives the application a Help or Window menu of its own to fill; a
-    // Linux menu bar shows exactly the submenus the app menu holds.
-    auto rid = required(call, "rid");
-    if (!rid) return failure(rid.error());
-    auto menu = target(call, table, *rid, nullptr);
-    if (!menu) return failure(menu.error());
-    return Answer(nullptr);
+Answer MenuService::run(const PageCall& call, Step step, Names names) {
+  std::lock_guard lock(mutex_);
+  auto table = shell_.page_resources(call.webview_label);
+  if (!table) return failure("the calling page is gone");
+  MenuCall c{call, *table, nullptr};
+  if (names != Names::kNothing) {
+    const json& rid = MORVA_TRY(args::required(call.arguments, call.command, "rid")).get();
+    const json& kind = value_or_null(call, "kind");
+    c.node = MORVA_TRY(target(call, *table, rid, kind.is_null() ? nullptr : &kind));
   }
-
-  auto rid = required(call, "rid");
-  if (!rid) return failure(rid.error());
-  const json& kind_value = value_or_null(call.arguments, "kind");
-  auto node_found = target(call, table, *rid, kind_value.is_null() ? nullptr : &kind_value);
-  if (!node_found) return failure(node_found.error());
-  MenuNode& node = **node_found;
-
-  if (command == "set_as_app_menu" || command == "set_as_window_menu") {
-    if (node.kind != MenuKind::kMenu) return failure("only a Menu can be the menu bar");
-    if (command == "set_as_window_menu") {
-      // The bar is the application's, shown in every window, so a window's menu is the app's.
-      auto label = target_window(shell_, call, "window");
-      if (!label) return failure(label.error());
-    }
-    json previous = app_menu_ ? menu_ref(*app_menu_) : json(nullptr);
-    app_menu_ = *node_found;
-    install_app_menu();
-    return Answer(previous);
-  }
-  if (command == "popup") return popup(call, node);
-
-  const bool container = holds_items(node.kind);
-  if (command == "items" || command == "get" || command == "append" || command == "prepend" ||
-      command == "insert" || command == "remove" || command == "remove_at") {
-    if (!container) return failure(not_for(node.kind, "items"));
-  }
-  Answer result = Answer(nullptr);
-  if (command == "items") {
-    json out = json::array();
-    for (const auto& item : node.items) out.push_back(menu_ref(*item));
-    return Answer(out);
-  }
-  if (command == "get") {
-    auto id = args::required_string(call.arguments, command, "id");
-    if (!id) return failure(id.error());
-    for (const auto& item : node.items) {
-      if (item->id == *id) return Answer(menu_ref(*item));
-    }
-    return Answer(nullptr);
-  }
-  if (command == "append" || command == "prepend" || command == "insert" || command == "remove" ||
-      command == "remove_at") {
-    result = change_items(call, table, node);
-  } else if (command == "text") {
-    if (!has_text(node.kind)) return failure(not_for(node.kind, "text"));
-    return Answer(node.text);
-  } else if (command == "set_text") {
-    if (!has_text(node.kind)) return failure(not_for(node.kind, "text"));
-    auto text = args::required_string(call.arguments, command, "text");
-    if (!text) return failure(text.error());
-    node.text = *text;
-  } else if (command == "is_enabled") {
-    if (node.kind == MenuKind::kMenu) return failure(not_for(node.kind, "enabled state"));
-    return Answer(node.enabled);
-  } else if (command == "set_enabled") {
-    if (node.kind == MenuKind::kMenu) return failure(not_for(node.kind, "enabled state"));
-    auto enabled = bool_arg(call, "enabled");
-    if (!enabled) return failure(enabled.error());
-    node.enabled = *enabled;
-  } else if (command == "is_checked" || command == "set_checked") {
-    if (node.kind != MenuKind::kCheck) return failure(not_for(node.kind, "check mark"));
-    if (command == "is_checked") return Answer(node.checked);
-    auto checked = bool_arg(call, "checked");
-    if (!checked) return failure(checked.error());
-    node.checked = *checked;
-  } else if (command == "set_accelerator") {
-    if (node.kind != MenuKind::kMenuItem && node.kind != MenuKind::kCheck &&
-        node.kind != MenuKind::kIcon) {
-      return failure(not_for(node.kind, "accelerator of its own"));
-    }
-    auto accelerator = args::optional_string(call.arguments, command, "accelerator");
-    if (!accelerator) return failure(accelerator.error());
-    std::string converted;
-    if (*accelerator) {
-      auto c = toolkit_accelerator(**accelerator);
-      if (!c) return failure(args::invalid_args(command, "accelerator", c.error()));
-      converted = *c;
-    }
-    node.accelerator = converted;
-  } else if (command == "set_icon") {
-    if (node.kind != MenuKind::kIcon) return failure(not_for(node.kind, "icon"));
-    auto icon = args::optional_string(call.arguments, command, "icon", "a themed icon's name");
-    if (!icon) return failure(icon.error());
-    node.icon = icon->value_or("");
-  }
-  if (result && app_menu_) install_app_menu();
-  return result;
+  Answer answer = (this->*step)(c);
+  // A menu bar a page made shows its nodes as they are now.
+  if (names == Names::kNodeItChanges && answer && app_menu_) install_app_menu();
+  return answer;
 }
 
-MenuService::Answer MenuService::create(const PageCall& call, ResourceTable& table) {
-  auto kind_text = args::required_string(call.arguments, call.command, "kind");
-  if (!kind_text) return failure(kind_text.error());
-  auto kind = parse_menu_kind(*kind_text);
+Answer MenuService::accept_desktop_menu(const MenuCall& c) {
+  // Only one desktop gives the application a Help or Window menu of its own to fill; a Linux
+  // menu bar shows exactly the submenus the app menu holds.
+  const json& rid = MORVA_TRY(args::required(c.call.arguments, c.call.command, "rid")).get();
+  MORVA_TRY(target(c.call, c.table, rid, nullptr));
+  return nullptr;
+}
+
+Answer MenuService::set_as_app_menu(const MenuCall& c) {
+  if (c.node->kind != MenuKind::kMenu) return failure("only a Menu can be the menu bar");
+  json previous = app_menu_ ? menu_ref(*app_menu_) : json(nullptr);
+  app_menu_ = c.node;
+  install_app_menu();
+  return previous;
+}
+
+Answer MenuService::set_as_window_menu(const MenuCall& c) {
+  if (c.node->kind != MenuKind::kMenu) return failure("only a Menu can be the menu bar");
+  // The bar is the application's, shown in every window, so a window's menu is the app's.
+  MORVA_TRY(target_window(shell_, c.call, "window"));
+  return set_as_app_menu(c);
+}
+
+Answer MenuService::items(const MenuCall& c) {
+  MORVA_TRY(check_holds_items(*c.node));
+  json out = json::array();
+  for (const auto& item : c.node->items) out.push_back(menu_ref(*item));
+  return out;
+}
+
+Answer MenuService::get(const MenuCall& c) {
+  MORVA_TRY(check_holds_items(*c.node));
+  const std::string id = MORVA_TRY(args::required_string(c.call.arguments, c.call.command, "id"));
+  for (const auto& item : c.node->items) {
+    if (item->id == id) return menu_ref(*item);
+  }
+  return nullptr;
+}
+
+Answer MenuService::text(const MenuCall& c) {
+  if (!has_text(c.node->kind)) return failure(not_for(c.node->kind, "text"));
+  return c.node->text;
+}
+
+Answer MenuService::set_text(const MenuCall& c) {
+  if (!has_text(c.node->kind)) return failure(not_for(c.node->kind, "text"));
+  c.node->text = MORVA_TRY(args::required_string(c.call.arguments, c.call.command, "text"));
+  return nullptr;
+}
+
+Answer MenuService::is_enabled(const MenuCall& c) {
+  if (c.node->kind == MenuKind::kMenu) return failure(not_for(c.node->kind, "enabled state"));
+  return c.node->enabled;
+}
+
+Answer MenuService::set_enabled(const MenuCall& c) {
+  if (c.node->kind == MenuKind::kMenu) return failure(not_for(c.node->kind, "enabled state"));
+  c.node->enabled = MORVA_TRY(bool_arg(c.call, "enabled"));
+  return nullptr;
+}
+
+Answer MenuService::is_checked(const MenuCall& c) {
+  if (c.node->kind != MenuKind::kCheck) return failure(not_for(c.node->kind, "check mark"));
+  return c.node->checked;
+}
+
+Answer MenuService::set_checked(const MenuCall& c) {
+  if (c.node->kind != MenuKind::kCheck) return failure(not_for(c.node->kind, "check mark"));
+  c.node->checked = MORVA_TRY(bool_arg(c.call, "checked"));
+  return nullptr;
+}
+
+Answer MenuService::set_accelerator(const MenuCall& c) {
+  const MenuKind kind = c.node->kind;
+  if (kind != MenuKind::kMenuItem && kind != MenuKind::kCheck && kind != MenuKind::kIcon) {
+    return failure(not_for(kind, "accelerator of its own"));
+  }
+  const std::string_view command = c.call.command;
+  const auto accelerator =
+      MORVA_TRY(args::optional_string(c.call.arguments, command, "accelerator"));
+  std::string converted;
+  if (accelerator) {
+    converted = MORVA_TRY(transform_error(toolkit_accelerator(*accelerator),
+                                          args::as_invalid(command, "accelerator")));
+  }
+  c.node->accelerator = converted;
+  return nullptr;
+}
+
+Answer MenuService::set_icon(const MenuCall& c) {
+  if (c.node->kind != MenuKind::kIcon) return failure(not_for(c.node->kind, "icon"));
+  const auto icon = MORVA_TRY(
+      args::optional_string(c.call.arguments, c.call.command, "icon", "a themed icon's name"));
+  c.node->icon = icon.value_or("");
+  return nullptr;
+}
+
+Answer MenuService::create(const MenuCall& c) {
+  const PageCall& call = c.call;
+  const std::string kind_text =
+      MORVA_TRY(args::required_string(call.arguments, call.command, "kind"));
+  auto kind = parse_menu_kind(kind_text);
   if (!kind) {
     return failure(args::invalid_args(call.command, "kind",
-                                      "unknown kind " + json_quote(*kind_text) +
+                                      "unknown kind " + json_quote(kind_text) +
                                           ", expected one of Menu, Submenu, MenuItem, "
                                           "Predefined, Check, Icon"));
   }
-  auto handler = channel_argument(call.arguments, call.command, "handler");
-  if (!handler) return failure(handler.error());
-  auto node = build(call, table, *kind, value_or_null(call.arguments, "options"), *handler);
-  if (!node) return failure(node.error());
-  return Answer(menu_ref(**node));
+  const auto handler = MORVA_TRY(channel_argument(call.arguments, call.command, "handler"));
+  const auto node = MORVA_TRY(build(call, c.table, *kind, value_or_null(call, "options"), handler));
+  return menu_ref(*node);
 }
 
-MenuService::Answer MenuService::create_default(const PageCall& call, ResourceTable& table) {
+Answer MenuService::create_default(const MenuCall& c) {
   const auto& m = shell_.manifest();
   auto menu = default_menu_tree(
       desktop::build_default_menu(m.identity, m.settings, m.identity.display_name));
   auto adopt = [&](auto& self, const std::shared_ptr<MenuNode>& node) -> void {
-    node->page_label = call.webview_label;
-    node->document = call.document;
-    remember(node, table);
+    node->page_label = c.call.webview_label;
+    node->document = c.call.document;
+    remember(node, c.table);
     for (const auto& child : node->items) self(self, child);
   };
   adopt(adopt, menu);
-  return Answer(menu_ref(*menu));
+  return menu_ref(*menu);
 }
 
 std::expected<std::shared_ptr<MenuNode>, std::string> MenuService::build(
     const PageCall& call, ResourceTable& table, MenuKind kind, const json& options,
     std::optional<std::uint32_t> handler) {
-  auto decoded = decode_menu_options(kind, options);
-  if (!decoded) return failure(args::invalid_args(call.command, "options", decoded.error()));
-  auto node = make_menu_node(kind, *decoded, shell_.manifest().identity.display_name);
-  if (!node) return failure(args::invalid_args(call.command, "options", node.error()));
-  (*node)->page_label = call.webview_label;
-  (*node)->document = call.document;
-  (*node)->handler = handler;
+  const auto invalid_options = args::as_invalid(call.command, "options");
+  const MenuOptions decoded =
+      MORVA_TRY(transform_error(decode_menu_options(kind, options), invalid_options));
+  std::shared_ptr<MenuNode> node = MORVA_TRY(transform_error(
+      make_menu_node(kind, decoded, shell_.manifest().identity.display_name), invalid_options));
+  node->page_label = call.webview_label;
+  node->document = call.document;
+  node->handler = handler;
   std::vector<std::shared_ptr<MenuNode>> items;
-  for (const auto& value : decoded->items) {
-    auto item = item_from(call, table, value, **node);
-    if (!item) return failure(item.error());
-    items.push_back(std::move(*item));
-  }
-  if (auto ok = check_items(items); !ok) return failure(ok.error());
-  (*node)->items = std::move(items);
-  remember(*node, table);
+  for (const auto& value : decoded.items)
+    items.push_back(MORVA_TRY(item_from(call, table, value, *node)));
+  MORVA_TRY(check_items(items));
+  node->items = std::move(items);
+  remember(node, table);
   return node;
 }
 
@@ -327,12 +327,9 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuService::item_from(
     const PageCall& call, ResourceTable& table, const json& value, const MenuNode& parent) {
   // A reference to an item made before: [rid, kind] or {rid, kind}.
   if (value.is_array() && value.size() == 2) {
-    auto item = target(call, table, value[0], &value[1]);
-    if (!item) return failure(item.error());
-    if (contains_node(**item, &parent)) {
-      return failure("a menu cannot hold itself");
-    }
-    if ((*item)->kind == MenuKind::kMenu) return failure("a Menu cannot be an item; use a Submenu");
+    auto item = MORVA_TRY(target(call, table, value[0], &value[1]));
+    if (contains_node(*item, &parent)) return failure("a menu cannot hold itself");
+    if (item->kind == MenuKind::kMenu) return failure("a Menu cannot be an item; use a Submenu");
     return item;
   }
   if (value.is_object() && value.contains("rid")) {
@@ -367,73 +364,68 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuService::target(const 
   return node;
 }
 
-MenuService::Answer MenuService::change_items(const PageCall& call, ResourceTable& table,
-                                              MenuNode& menu) {
-  const std::string& command = call.command;
-  if (command == "remove_at") {
-    auto position = position_arg(call);
-    if (!position) return failure(position.error());
-    if (*position >= menu.items.size()) return Answer(nullptr);
-    auto removed = menu.items[*position];
-    menu.items.erase(menu.items.begin() + static_cast<std::ptrdiff_t>(*position));
-    return Answer(menu_ref(*removed));
-  }
-  if (command == "remove") {
-    auto value = required(call, "item");
-    if (!value) return failure(value.error());
-    const json& v = *value;
-    const json rid =
-        v.is_array() && !v.empty() ? v[0] : (v.is_object() && v.contains("rid") ? v["rid"] : v);
-    auto item = target(call, table, rid, nullptr);
-    if (!item) return failure(item.error());
-    auto it = std::find(menu.items.begin(), menu.items.end(), *item);
-    if (it == menu.items.end()) return failure("the item is not in this menu");
-    menu.items.erase(it);
-    return Answer(nullptr);
-  }
-  auto value = required(call, "items");
-  if (!value) return failure(value.error());
-  json list = *value;
+Answer MenuService::remove_at(const MenuCall& c) {
+  MORVA_TRY(check_holds_items(*c.node));
+  auto& items = c.node->items;
+  const std::size_t position = MORVA_TRY(position_arg(c.call));
+  if (position >= items.size()) return nullptr;
+  auto removed = items[position];
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(position));
+  return menu_ref(*removed);
+}
+
+Answer MenuService::remove(const MenuCall& c) {
+  MORVA_TRY(check_holds_items(*c.node));
+  auto& items = c.node->items;
+  const json& v = MORVA_TRY(args::required(c.call.arguments, c.call.command, "item")).get();
+  const json rid =
+      v.is_array() && !v.empty() ? v[0] : (v.is_object() && v.contains("rid") ? v["rid"] : v);
+  const auto item = MORVA_TRY(target(c.call, c.table, rid, nullptr));
+  auto it = std::find(items.begin(), items.end(), item);
+  if (it == items.end()) return failure("the item is not in this menu");
+  items.erase(it);
+  return nullptr;
+}
+
+// append, prepend and insert.
+Answer MenuService::add_items(const MenuCall& c) {
+  MORVA_TRY(check_holds_items(*c.node));
+  MenuNode& menu = *c.node;
+  const std::string& command = c.call.command;
+  json list = MORVA_TRY(args::required(c.call.arguments, command, "items")).get();
   // One item may come on its own.
   if (!list.is_array() || (list.size() == 2 && list[0].is_number())) list = json::array({list});
   std::size_t at = command == "prepend" ? 0 : menu.items.size();
   if (command == "insert") {
-    auto position = position_arg(call);
-    if (!position) return failure(position.error());
-    if (*position > menu.items.size()) {
-      return failure("position " + std::to_string(*position) + " is past the menu's " +
+    at = MORVA_TRY(position_arg(c.call));
+    if (at > menu.items.size()) {
+      return failure("position " + std::to_string(at) + " is past the menu's " +
                      std::to_string(menu.items.size()) + " items");
     }
-    at = *position;
   }
   // Every item first: a bad one adds nothing.
-  std::vector<std::shared_ptr<MenuNode>> items;
-  for (const auto& entry : list) {
-    auto item = item_from(call, table, entry, menu);
-    if (!item) return failure(item.error());
-    items.push_back(std::move(*item));
-  }
-  items.insert(items.begin(), menu.items.begin(), menu.items.end());
-  if (auto ok = check_items(items); !ok) return failure(ok.error());
+  std::vector<std::shared_ptr<MenuNode>> items = menu.items;
+  for (const auto& entry : list)
+    items.push_back(MORVA_TRY(item_from(c.call, c.table, entry, menu)));
+  MORVA_TRY(check_items(items));
   menu.items.insert(menu.items.begin() + static_cast<std::ptrdiff_t>(at),
                     items.begin() + static_cast<std::ptrdiff_t>(menu.items.size()), items.end());
-  return Answer(nullptr);
+  return nullptr;
 }
 
-MenuService::Answer MenuService::popup(const PageCall& call, const MenuNode& menu) {
-  if (!holds_items(menu.kind)) return failure("only a Menu or a Submenu can pop up");
-  auto label = target_window(shell_, call, "window");
-  if (!label) return failure(label.error());
+Answer MenuService::popup(const MenuCall& c) {
+  if (!holds_items(c.node->kind)) return failure("only a Menu or a Submenu can pop up");
+  const std::string label = MORVA_TRY(target_window(shell_, c.call, "window"));
   auto& platform = shell_.platform();
-  const auto state = platform.window_state(*label);
-  auto at = popup_point(value_or_null(call.arguments, "at"), state ? state->scale_factor : 1.0);
-  if (!at) return failure(args::invalid_args(call.command, "at", at.error()));
+  const auto state = platform.window_state(label);
   platform::MenuPopupSpec spec;
-  spec.entries = menu_entries(menu.items);
-  spec.at = *at;
+  spec.at = MORVA_TRY(
+      transform_error(popup_point(value_or_null(c.call, "at"), state ? state->scale_factor : 1.0),
+                      args::as_invalid(c.call.command, "at")));
+  spec.entries = menu_entries(c.node->items);
   spec.on_page_item = [this](const std::string& serial) { item_chosen(serial); };
-  if (!platform.popup_menu(*label, spec)) return failure("the window is gone");
-  return Answer(nullptr);
+  if (!platform.popup_menu(label, spec)) return failure("the window is gone");
+  return nullptr;
 }
 
 void MenuService::install_app_menu() {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "calls/service.hpp"
+#include "calls/command_table.hpp"
 #include "services/menu_items.hpp"
 #include "services/shell.hpp"
 
@@ -29,23 +29,50 @@ std::expected<std::optional<platform::PixelPoint>, std::string> popup_point(
 // menu that has become the menu bar is also held by the service, so the bar outlives the page
 // that built it and the closing of its number. Choosing an item sends its id to the channel the
 // page gave when it made the item (or the menu it was made in).
-class MenuService final : public Service {
+class MenuService final : public TableService {
  public:
-  explicit MenuService(Shell& shell) : shell_(shell) {}
+  explicit MenuService(Shell& shell);
   std::string_view name() const override { return "menu"; }
   std::expected<void, std::string> initialize(const nlohmann::json&) override { return {}; }
-  Handled handle(PageCall& call) override;
 
   void on_event(const AppEvent& event) override;
   // The backend's report that an item was chosen, by its serial.
   void item_chosen(const std::string& serial);
 
  private:
-  using Answer = std::expected<nlohmann::json, std::string>;
-  std::optional<Answer> answer(const PageCall& call);
+  // A call as a menu command sees it: every command runs under the service's lock, on the
+  // calling page's resource table, and most act on the menu or item the call names (`rid`, and
+  // `kind` when given).
+  struct MenuCall {
+    const PageCall& call;
+    ResourceTable& table;
+    std::shared_ptr<MenuNode> node;  // null for a command that names none
+  };
+  using Step = Answer (MenuService::*)(const MenuCall&);
+  enum class Names { kNothing, kNode, kNodeItChanges };
+  static std::vector<Command> commands(MenuService* self);
+  Answer run(const PageCall& call, Step step, Names names);
 
-  Answer create(const PageCall& call, ResourceTable& table);
-  Answer create_default(const PageCall& call, ResourceTable& table);
+  Answer create(const MenuCall& c);
+  Answer create_default(const MenuCall& c);
+  Answer accept_desktop_menu(const MenuCall& c);
+  Answer set_as_app_menu(const MenuCall& c);
+  Answer set_as_window_menu(const MenuCall& c);
+  Answer popup(const MenuCall& c);
+  Answer items(const MenuCall& c);
+  Answer get(const MenuCall& c);
+  Answer add_items(const MenuCall& c);
+  Answer remove(const MenuCall& c);
+  Answer remove_at(const MenuCall& c);
+  Answer text(const MenuCall& c);
+  Answer set_text(const MenuCall& c);
+  Answer is_enabled(const MenuCall& c);
+  Answer set_enabled(const MenuCall& c);
+  Answer is_checked(const MenuCall& c);
+  Answer set_checked(const MenuCall& c);
+  Answer set_accelerator(const MenuCall& c);
+  Answer set_icon(const MenuCall& c);
+
   // Makes an item from an inline description or finds the one a reference names.
   std::expected<std::shared_ptr<MenuNode>, std::string> item_from(const PageCall& call,
                                                                   ResourceTable& table,
@@ -59,8 +86,6 @@ class MenuService final : public Service {
                                                                ResourceTable& table,
                                                                const nlohmann::json& rid,
                                                                const nlohmann::json* kind) const;
-  Answer change_items(const PageCall& call, ResourceTable& table, MenuNode& menu);
-  Answer popup(const PageCall& call, const MenuNode& menu);
   void install_app_menu();
   void remember(const std::shared_ptr<MenuNode>& node, ResourceTable& table);
 

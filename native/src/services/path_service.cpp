@@ -10,13 +10,14 @@
 #include "base/json_text.hpp"
 #include "base/names.hpp"
 #include "base/posix_path.hpp"
+#include "base/try.hpp"
 #include "calls/command_args.hpp"
 
 namespace morva::services {
 namespace {
 
 using nlohmann::json;
-using Answer = std::expected<json, std::string>;
+using PathAnswer = std::expected<json, std::string>;
 
 // user-dirs.dirs is a few lines; anything much larger is not one.
 constexpr std::streamsize kMaxUserDirsFile = 64 * 1024;
@@ -44,61 +45,87 @@ std::expected<std::vector<std::string>, std::string> paths_of(const Arguments& a
   return args::required_string_list(arguments, command, "paths");
 }
 
-Answer path_text(const Arguments& arguments, std::string_view command,
-                 std::string (*operation)(std::string_view)) {
-  auto path = args::required_string(arguments, command, "path");
-  if (!path) return std::unexpected(path.error());
-  return operation(*path);
+std::expected<std::string, std::string> path_of(const Arguments& arguments,
+                                                std::string_view command) {
+  return args::required_string(arguments, command, "path");
 }
 
-Answer resolve_directory(const Arguments& arguments, const PathContext& context) {
-  constexpr std::string_view kCommand = "resolve_directory";
-  auto directory = args::required_string(arguments, kCommand, "directory");
-  if (!directory) return std::unexpected(directory.error());
-  auto path = args::optional_string(arguments, kCommand, "path");
-  if (!path) return std::unexpected(path.error());
-  auto folder = services::resolve_directory(*directory, context.directories);
-  if (!folder) return std::unexpected(folder.error());
-  if (!*path || (*path)->empty()) return *folder;
-  auto joined = join_under(*folder, **path);
-  if (!joined) return std::unexpected(joined.error());
-  return *joined;
+// One path command: the call's arguments and command name, and what it reads of the process.
+using PathStep = PathAnswer (*)(const Arguments&, std::string_view command, const PathContext&);
+
+PathAnswer join(const Arguments& arguments, std::string_view command, const PathContext&) {
+  return posix_path::join(MORVA_TRY(paths_of(arguments, command)));
 }
+
+PathAnswer resolve(const Arguments& arguments, std::string_view command,
+                   const PathContext& context) {
+  return posix_path::resolve(context.cwd, MORVA_TRY(paths_of(arguments, command)));
+}
+
+PathAnswer normalize(const Arguments& arguments, std::string_view command, const PathContext&) {
+  return posix_path::normalize(MORVA_TRY(path_of(arguments, command)));
+}
+
+PathAnswer dirname(const Arguments& arguments, std::string_view command, const PathContext&) {
+  return posix_path::dirname(MORVA_TRY(path_of(arguments, command)));
+}
+
+PathAnswer extname(const Arguments& arguments, std::string_view command, const PathContext&) {
+  return posix_path::extname(MORVA_TRY(path_of(arguments, command)));
+}
+
+PathAnswer is_absolute(const Arguments& arguments, std::string_view command, const PathContext&) {
+  return posix_path::is_absolute(MORVA_TRY(path_of(arguments, command)));
+}
+
+PathAnswer basename(const Arguments& arguments, std::string_view command, const PathContext&) {
+  const std::string path = MORVA_TRY(path_of(arguments, command));
+  const auto ext = MORVA_TRY(args::optional_string(arguments, command, "ext"));
+  return posix_path::basename(path, ext);
+}
+
+PathAnswer resolve_directory(const Arguments& arguments, std::string_view command,
+                             const PathContext& context) {
+  const std::string directory = MORVA_TRY(args::required_string(arguments, command, "directory"));
+  const auto path = MORVA_TRY(args::optional_string(arguments, command, "path"));
+  std::string folder = MORVA_TRY(services::resolve_directory(directory, context.directories));
+  if (!path || path->empty()) return folder;
+  return join_under(folder, *path);
+}
+
+struct PathCommand {
+  std::string_view name;
+  PathStep run;
+};
+
+constexpr PathCommand kPathCommands[] = {
+    {"join", join},           {"resolve", resolve},
+    {"normalize", normalize}, {"dirname", dirname},
+    {"extname", extname},     {"is_absolute", is_absolute},
+    {"basename", basename},   {"resolve_directory", resolve_directory},
+};
 
 }  // namespace
 
-std::optional<Answer> run_path_command(std::string_view command, const Arguments& arguments,
-                                       const PathContext& context) {
-  if (command == "join" || command == "resolve") {
-    auto paths = paths_of(arguments, command);
-    if (!paths) return std::unexpected(paths.error());
-    if (command == "join") return posix_path::join(*paths);
-    return posix_path::resolve(context.cwd, *paths);
+std::optional<PathAnswer> run_path_command(std::string_view command, const Arguments& arguments,
+                                           const PathContext& context) {
+  for (const auto& path_command : kPathCommands) {
+    if (path_command.name == command) return path_command.run(arguments, command, context);
   }
-  if (command == "normalize") {
-    return path_text(arguments, command,
-                     [](std::string_view p) { return posix_path::normalize(p); });
-  }
-  if (command == "dirname") {
-    return path_text(arguments, command, [](std::string_view p) { return posix_path::dirname(p); });
-  }
-  if (command == "extname") {
-    return path_text(arguments, command, [](std::string_view p) { return posix_path::extname(p); });
-  }
-  if (command == "is_absolute") {
-    auto path = args::required_string(arguments, command, "path");
-    if (!path) return std::unexpected(path.error());
-    return posix_path::is_absolute(*path);
-  }
-  if (command == "basename") {
-    auto path = args::required_string(arguments, command, "path");
-    if (!path) return std::unexpected(path.error());
-    auto ext = args::optional_string(arguments, command, "ext");
-    if (!ext) return std::unexpected(ext.error());
-    return posix_path::basename(*path, *ext);
-  }
-  if (command == "resolve_directory") return resolve_directory(arguments, context);
   return std::nullopt;
+}
+
+PathService::PathService(Shell& shell) : TableService(commands(this)), shell_(shell) {}
+
+std::vector<Command> PathService::commands(PathService* self) {
+  std::vector<Command> out;
+  for (const auto& path_command : kPathCommands) {
+    out.push_back(
+        {path_command.name, [self, run = path_command.run](const PageCall& call) -> Answer {
+           return run(call.arguments, call.command, self->context());
+         }});
+  }
+  return out;
 }
 
 std::expected<void, std::string> PathService::initialize(const json&) {
@@ -118,13 +145,6 @@ PathContext PathService::context() const {
   c.directories.read_file = read_small_file;
   c.directories.app_identifier = shell_.manifest().settings.app_identifier;
   return c;
-}
-
-Handled PathService::handle(PageCall& call) {
-  auto answer = run_path_command(call.command, call.arguments, context());
-  if (!answer) return Handled::kNo;
-  call.reply->settle(*answer);
-  return Handled::kYes;
 }
 
 std::string PathService::page_script() const {

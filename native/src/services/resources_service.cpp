@@ -1,5 +1,8 @@
 #include "services/resources_service.hpp"
 
+#include <functional>
+
+#include "base/try.hpp"
 #include "services/service_args.hpp"
 
 namespace morva::services {
@@ -31,21 +34,15 @@ std::expected<std::uint32_t, std::string> rid_argument(const Arguments& argument
   return required_u32(arguments, command, "rid");
 }
 
-Handled ResourcesService::handle(PageCall& call) {
-  if (call.command != "close") return Handled::kNo;
-  auto rid = rid_argument(call.arguments, call.command);
-  if (!rid) {
-    call.reply->fail(rid.error());
-    return Handled::kYes;
-  }
+ResourcesService::ResourcesService(Shell& shell)
+    : TableService({{"close", std::bind_front(&ResourcesService::close, this)}}), shell_(shell) {}
+
+Answer ResourcesService::close(const PageCall& call) {
+  const std::uint32_t rid = MORVA_TRY(rid_argument(call.arguments, call.command));
   for (const auto& table : tables_for(shell_, call)) {
-    if (table->close(*rid)) {
-      call.reply->ok(nullptr);
-      return Handled::kYes;
-    }
+    if (table->close(rid)) return nullptr;
   }
-  call.reply->fail(unknown_resource(*rid));
-  return Handled::kYes;
+  return std::unexpected(unknown_resource(rid));
 }
 
 }  // namespace morva::services

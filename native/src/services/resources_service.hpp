@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "calls/command_table.hpp"
 #include "calls/resource_table.hpp"
-#include "calls/service.hpp"
 #include "services/shell.hpp"
 
 namespace morva::services {
@@ -30,14 +30,15 @@ std::expected<std::uint32_t, std::string> rid_argument(const Arguments& argument
                                                        std::string_view command);
 
 // The resources service: `close` ends the object a page refers to by number.
-class ResourcesService final : public Service {
+class ResourcesService final : public TableService {
  public:
-  explicit ResourcesService(Shell& shell) : shell_(shell) {}
+  explicit ResourcesService(Shell& shell);
   std::string_view name() const override { return "resources"; }
   std::expected<void, std::string> initialize(const nlohmann::json&) override { return {}; }
-  Handled handle(PageCall& call) override;
 
  private:
+  Answer close(const PageCall& call);
+
   Shell& shell_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "base/json_text.hpp"
 #include "base/placeholders.hpp"
+#include "base/try.hpp"
 #include "calls/command_args.hpp"
 
 namespace morva::services {
@@ -48,12 +49,11 @@ json optional_monitor(const std::optional<platform::MonitorInfo>& monitor) {
 // A required number argument.
 std::expected<double, std::string> number_arg(const PageCall& call, std::string_view command,
                                               std::string_view key) {
-  auto value = args::find(call.arguments, command, key);
-  if (!value) return std::unexpected(args::invalid_args(command, key, value.error()));
-  if (!value->get().is_number()) {
-    return std::unexpected(args::invalid_args(command, key, args::type_text(*value, "a number")));
+  const json& value = MORVA_TRY(args::required(call.arguments, command, key)).get();
+  if (!value.is_number()) {
+    return std::unexpected(args::invalid_args(command, key, args::type_text(value, "a number")));
   }
-  return value->get().get<double>();
+  return value.get<double>();
 }
 
 }  // namespace
@@ -61,9 +61,8 @@ std::expected<double, std::string> number_arg(const PageCall& call, std::string_
 std::expected<std::string, std::string> target_window(Shell& shell, const PageCall& call,
                                                       std::string_view key) {
   const std::string_view command = call.command;
-  auto label = args::optional_string(call.arguments, command, key);
-  if (!label) return std::unexpected(label.error());
-  std::string wanted = label->value_or(call.window_label);
+  std::string wanted =
+      MORVA_TRY(args::optional_string(call.arguments, command, key)).value_or(call.window_label);
   const auto known = shell.window_labels();
   if (std::find(known.begin(), known.end(), wanted) == known.end()) {
     return std::unexpected("no window is labelled " + json_quote(wanted));
@@ -105,72 +104,87 @@ std::optional<platform::MonitorInfo> monitor_at(const std::vector<platform::Moni
   return std::nullopt;
 }
 
-Handled WindowService::handle(PageCall& call) {
-  auto answer = this->answer(call);
-  if (!answer) return Handled::kNo;
-  call.reply->settle(*answer);
-  return Handled::kYes;
+WindowService::WindowService(Shell& shell) : TableService(commands(this)), shell_(shell) {}
+
+std::vector<Command> WindowService::commands(WindowService* self) {
+  const auto bound = [self](Answer (WindowService::*step)(const PageCall&)) -> Command::Run {
+    return std::bind_front(step, self);
+  };
+  const auto in_window = [self](WindowStep step) -> Command::Run {
+    return [self, step](const PageCall& call) -> Answer {
+      const std::string label = MORVA_TRY(target_window(self->shell_, call));
+      return (self->*step)(label);
+    };
+  };
+  std::vector<Command> out = {
+      {"get_all_windows",
+       [self](const PageCall&) -> Answer { return json(self->shell_.window_labels()); }},
+      {"available_monitors", bound(&WindowService::monitors)},
+      {"primary_monitor", bound(&WindowService::primary_monitor)},
+      {"monitor_from_point", bound(&WindowService::monitor_from_point)},
+      {"cursor_position", bound(&WindowService::cursor_position)},
+      {"current_monitor", in_window(&WindowService::current_monitor)},
+      {"internal_toggle_maximize", in_window(&WindowService::toggle_maximize)},
+      {"start_dragging", in_window(&WindowService::start_dragging)},
+      {"activity_name", in_window(&WindowService::nothing_here)},
+      {"scene_identifier", in_window(&WindowService::nothing_here)},
+  };
+  // Every fact of a window's state is a command of its own.
+  for (const auto& entry : facts()) {
+    out.push_back({entry.first, [self, &fact = entry.second](const PageCall& call) -> Answer {
+                     const std::string label = MORVA_TRY(target_window(self->shell_, call));
+                     auto state = self->shell_.platform().window_state(label);
+                     if (!state)
+                       return std::unexpected("the window " + json_quote(label) + " is gone");
+                     return fact(*state);
+                   }});
+  }
+  return out;
 }
 
-std::optional<std::expected<json, std::string>> WindowService::answer(const PageCall& call) {
-  using Answer = std::expected<json, std::string>;
-  const std::string& command = call.command;
-  auto& platform = shell_.platform();
-
-  if (facts().contains(command)) {
-    auto label = target_window(shell_, call);
-    if (!label) return Answer(std::unexpected(label.error()));
-    auto state = platform.window_state(*label);
-    if (!state) return Answer(std::unexpected("the window " + json_quote(*label) + " is gone"));
-    return Answer(*window_fact(command, *state));
-  }
-  if (command == "get_all_windows") return Answer(json(shell_.window_labels()));
-  if (command == "available_monitors") {
-    json out = json::array();
-    for (const auto& m : platform.monitors()) out.push_back(monitor_json(m));
-    return Answer(out);
-  }
-  if (command == "primary_monitor") {
-    std::optional<platform::MonitorInfo> primary;
-    for (const auto& m : platform.monitors()) {
-      if (m.primary) primary = m;
-    }
-    return Answer(optional_monitor(primary));
-  }
-  if (command == "monitor_from_point") {
-    auto x = number_arg(call, command, "x");
-    if (!x) return Answer(std::unexpected(x.error()));
-    auto y = number_arg(call, command, "y");
-    if (!y) return Answer(std::unexpected(y.error()));
-    return Answer(optional_monitor(monitor_at(platform.monitors(), *x, *y)));
-  }
-  if (command == "cursor_position") {
-    auto at = platform.cursor_position();
-    if (!at) return Answer(std::unexpected("the pointer's position is not known"));
-    return Answer(json{{"x", at->x}, {"y", at->y}});
-  }
-  const bool per_window = command == "current_monitor" || command == "activity_name" ||
-                          command == "scene_identifier" || command == "internal_toggle_maximize" ||
-                          command == "start_dragging";
-  if (!per_window) return std::nullopt;
-  auto label = target_window(shell_, call);
-  if (!label) return Answer(std::unexpected(label.error()));
-  if (command == "current_monitor")
-    return Answer(optional_monitor(platform.window_monitor(*label)));
-  if (command == "internal_toggle_maximize") {
-    platform.toggle_maximize(*label);
-    return Answer(nullptr);
-  }
-  if (command == "start_dragging") {
-    if (!platform.start_dragging(*label)) {
-      return Answer(std::unexpected("the window cannot be moved now: no pointer is over it"));
-    }
-    return Answer(nullptr);
-  }
-  // activity_name, scene_identifier: activities and scenes belong to other systems' window
-  // models; a Linux window has neither.
-  return Answer(nullptr);
+Answer WindowService::monitors(const PageCall&) {
+  json out = json::array();
+  for (const auto& m : shell_.platform().monitors()) out.push_back(monitor_json(m));
+  return out;
 }
+
+Answer WindowService::primary_monitor(const PageCall&) {
+  std::optional<platform::MonitorInfo> primary;
+  for (const auto& m : shell_.platform().monitors()) {
+    if (m.primary) primary = m;
+  }
+  return optional_monitor(primary);
+}
+
+Answer WindowService::monitor_from_point(const PageCall& call) {
+  const double x = MORVA_TRY(number_arg(call, call.command, "x"));
+  const double y = MORVA_TRY(number_arg(call, call.command, "y"));
+  return optional_monitor(monitor_at(shell_.platform().monitors(), x, y));
+}
+
+Answer WindowService::cursor_position(const PageCall&) {
+  auto at = shell_.platform().cursor_position();
+  if (!at) return std::unexpected(std::string("the pointer's position is not known"));
+  return json{{"x", at->x}, {"y", at->y}};
+}
+
+Answer WindowService::current_monitor(const std::string& label) {
+  return optional_monitor(shell_.platform().window_monitor(label));
+}
+
+Answer WindowService::toggle_maximize(const std::string& label) {
+  shell_.platform().toggle_maximize(label);
+  return nullptr;
+}
+
+Answer WindowService::start_dragging(const std::string& label) {
+  if (!shell_.platform().start_dragging(label)) {
+    return std::unexpected(std::string("the window cannot be moved now: no pointer is over it"));
+  }
+  return nullptr;
+}
+
+Answer WindowService::nothing_here(const std::string&) { return nullptr; }
 
 std::string WindowService::page_script() const {
   static const std::string script = fill_placeholders(scripts::kDragRegion);

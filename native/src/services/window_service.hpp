@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "calls/service.hpp"
+#include "calls/command_table.hpp"
 #include "platform/platform.hpp"
 #include "services/shell.hpp"
 
@@ -36,19 +36,29 @@ std::optional<platform::MonitorInfo> monitor_at(const std::vector<platform::Moni
 // The `window` service: what a page may learn about its windows, the monitors and the pointer,
 // and the two actions its drag regions need. Commands no page is granted are declined, except
 // start_dragging, which the drag-region script uses.
-class WindowService final : public Service {
+class WindowService final : public TableService {
  public:
-  explicit WindowService(Shell& shell) : shell_(shell) {}
+  explicit WindowService(Shell& shell);
   std::string_view name() const override { return "window"; }
   std::expected<void, std::string> initialize(const nlohmann::json&) override { return {}; }
-  Handled handle(PageCall& call) override;
   // Drag regions: elements marked data-morva-drag-region move the window when dragged with the
   // primary button and maximise or restore it on a double click.
   std::string page_script() const override;
 
  private:
-  // The command's answer; none when the service does not know the command.
-  std::optional<std::expected<nlohmann::json, std::string>> answer(const PageCall& call);
+  // A command about one window: the call's target window, by label.
+  using WindowStep = Answer (WindowService::*)(const std::string& label);
+  static std::vector<Command> commands(WindowService* self);
+
+  Answer monitors(const PageCall& call);
+  Answer primary_monitor(const PageCall& call);
+  Answer monitor_from_point(const PageCall& call);
+  Answer cursor_position(const PageCall& call);
+  Answer current_monitor(const std::string& label);
+  Answer toggle_maximize(const std::string& label);
+  Answer start_dragging(const std::string& label);
+  // Activities and scenes belong to other systems' window models; a Linux window has neither.
+  Answer nothing_here(const std::string& label);
 
   Shell& shell_;
 };

@@ -15,6 +15,7 @@
 
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "base/try.hpp"
 #include "base/url.hpp"
 #include "serving/asset_server.hpp"
 
@@ -450,7 +451,8 @@ std::vector<Declaration> read_declarations(std::string_view block) {
     d.property = ascii_lower(trimmed(part.substr(0, colon)));
     std::string_view value = trimmed(part.substr(colon + 1));
     if (const auto bang = value.rfind('!');
-        bang != std::string_view::npos && ascii_lower(trimmed(value.substr(bang + 1))) == "important") {
+        bang != std::string_view::npos &&
+        ascii_lower(trimmed(value.substr(bang + 1))) == "important") {
       d.important = true;
       value = trimmed(value.substr(0, bang));
     }
@@ -839,7 +841,8 @@ std::optional<std::string> value_of(const Computed& c, const std::string& proper
 std::optional<std::pair<std::string, std::size_t>> inherited(
     const std::vector<const Computed*>& nearest_first, const std::string& property) {
   for (std::size_t k = 0; k < nearest_first.size(); ++k) {
-    if (auto v = value_of(*nearest_first[k], property); v && ascii_lower(trimmed(*v)) != "inherit") {
+    if (auto v = value_of(*nearest_first[k], property);
+        v && ascii_lower(trimmed(*v)) != "inherit") {
       return std::pair{std::move(*v), k};
     }
   }
@@ -882,11 +885,9 @@ std::expected<platform::LoadingScreen, std::string> loading_screen_of(std::strin
     if (colour->alpha == 0) return std::nullopt;
     return colour;
   };
-  auto root_background = background_of(html_style);
-  if (!root_background) return std::unexpected(root_background.error());
-  auto body_background = background_of(body_style);
-  if (!body_background) return std::unexpected(body_background.error());
-  const auto background = root_background->has_value() ? *root_background : *body_background;
+  const auto root_background = MORVA_TRY(background_of(html_style));
+  const auto body_background = MORVA_TRY(background_of(body_style));
+  const auto background = root_background.has_value() ? root_background : body_background;
   if (!background) return std::unexpected("the page declares no background");
 
   platform::LoadingScreen screen;
