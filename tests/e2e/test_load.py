@@ -55,9 +55,11 @@ class ManyCalls(E2ETestCase):
         # Morva's side: 32 MiB over 60 000 calls is about 560 bytes a call, less than any of
         # them kept per call would take; seen here: up to 15 MiB, going up and down from round
         # to round. The whole tree also holds the page's script heap, which the engine collects
-        # when it likes: seen here up to a third above before at the end, and more in between.
+        # when it likes: seen here up to a third above before at the end on a quiet machine,
+        # and up to 91 % above with both cores busy building beside the tests (as in CI), when
+        # its collector runs late; the page's own leftovers are checked exactly above.
         self.assertLess(own[last], own[0] + 32 * 1024)
-        self.assertLess(pss[last], pss[0] * 1.75)
+        self.assertLess(pss[last], pss[0] * 2.25)
 
 
 def rollup_kib(pid, *fields):

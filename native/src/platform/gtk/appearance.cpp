@@ -2,6 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <utility>
+
+#include "platform/gtk/owned.hpp"
+
 namespace morva::platform::gtk {
 namespace {
 
@@ -12,27 +16,23 @@ void set_dark(bool dark) {
 
 // Light or dark: a desktop publishes its choice through the settings portal; GTK 4.8 does not
 // read it by itself, and WebKit's prefers-color-scheme follows GTK's dark-theme preference.
-void apply_color_scheme(GVariant* value) {
-  while (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-    GVariant* inner = g_variant_get_variant(value);
-    g_variant_unref(value);
-    value = inner;
+void apply_color_scheme(OwnedVariant value) {
+  while (value != nullptr && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_VARIANT)) {
+    value.reset(g_variant_get_variant(value.get()));
   }
-  if (value == nullptr) return;
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
+  if (value != nullptr && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_UINT32)) {
     // 0: no preference, 1: prefer dark, 2: prefer light.
-    set_dark(g_variant_get_uint32(value) == 1);
+    set_dark(g_variant_get_uint32(value.get()) == 1);
   }
-  g_variant_unref(value);
 }
 
 void on_portal_reply(GObject* source, GAsyncResult* result, gpointer) {
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+  const OwnedVariant reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
   if (reply == nullptr) return;  // no portal: keep GTK's own default
   GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  apply_color_scheme(value);
-  g_variant_unref(reply);
+  g_variant_get(reply.get(), "(v)", &value);
+  apply_color_scheme(OwnedVariant(value));
 }
 
 void on_setting_changed(GDBusConnection*, const char*, const char*, const char*, const char*,
@@ -41,11 +41,8 @@ void on_setting_changed(GDBusConnection*, const char*, const char*, const char*,
   const char* key = nullptr;
   GVariant* value = nullptr;
   g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
-  if (g_strcmp0(key, "color-scheme") == 0) {
-    apply_color_scheme(value);
-  } else {
-    g_variant_unref(value);
-  }
+  OwnedVariant owned(value);
+  if (g_strcmp0(key, "color-scheme") == 0) apply_color_scheme(std::move(owned));
 }
 
 void on_bus(GObject*, GAsyncResult* result, gpointer) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gtk/owned.hpp"
+
 namespace morva::platform::gtk {
 namespace {
 
@@ -27,67 +29,57 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
   }
 }
 
-std::string message_of(GError* error, const char* fallback) {
-  std::string out = error != nullptr && error->message != nullptr ? error->message : fallback;
-  if (error != nullptr) g_error_free(error);
-  return out;
+std::string message_of(const GError* error, const char* fallback) {
+  return error != nullptr && error->message != nullptr ? error->message : fallback;
 }
 
 }  // namespace
 
 std::expected<RgbaImage, std::string> decode_image(const Bytes& encoded, std::uint32_t max_side) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  Owned<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
   SizeCheck check{max_side};
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &check);
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
 
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   // In pieces, so that a refused size stops the work early.
   constexpr std::size_t kPiece = 64 * 1024;
   bool written = true;
   for (std::size_t at = 0; at < encoded.size() && written && !check.too_large; at += kPiece) {
     const std::size_t n = std::min(kPiece, encoded.size() - at);
-    written = gdk_pixbuf_loader_write(loader, encoded.data() + at, n, &error);
+    written = gdk_pixbuf_loader_write(loader.get(), encoded.data() + at, n, &error);
   }
-  GError* close_error = nullptr;
-  const bool closed = gdk_pixbuf_loader_close(loader, written ? &close_error : nullptr);
+  g_autoptr(GError) close_error = nullptr;
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &close_error : nullptr);
   if (check.too_large) {
-    if (error != nullptr) g_error_free(error);
-    if (close_error != nullptr) g_error_free(close_error);
-    g_object_unref(loader);
     return std::unexpected("the image is " + std::to_string(check.width) + " × " +
                            std::to_string(check.height) + " pixels; at most " +
                            std::to_string(max_side) + " on each side are allowed");
   }
   if (!written || !closed) {
-    std::string why = message_of(written ? close_error : error, "unknown image format");
-    if (written == false && close_error != nullptr) g_error_free(close_error);
-    g_object_unref(loader);
-    return std::unexpected("the image could not be decoded: " + why);
+    return std::unexpected("the image could not be decoded: " +
+                           message_of(written ? close_error : error, "unknown image format"));
   }
 
-  GdkPixbuf* frame = gdk_pixbuf_loader_get_pixbuf(loader);
+  GdkPixbuf* frame = gdk_pixbuf_loader_get_pixbuf(loader.get());
   if (frame == nullptr) {
-    g_object_unref(loader);
     return std::unexpected(std::string("the image could not be decoded: no picture in it"));
   }
   // Always four channels, alpha not premultiplied (gdk-pixbuf's own layout).
-  GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(frame) && gdk_pixbuf_get_n_channels(frame) == 4
-                        ? GDK_PIXBUF(g_object_ref(frame))
-                        : gdk_pixbuf_add_alpha(frame, FALSE, 0, 0, 0);
-  g_object_unref(loader);
+  Owned<GdkPixbuf> rgba(gdk_pixbuf_get_has_alpha(frame) && gdk_pixbuf_get_n_channels(frame) == 4
+                            ? GDK_PIXBUF(g_object_ref(frame))
+                            : gdk_pixbuf_add_alpha(frame, FALSE, 0, 0, 0));
   if (rgba == nullptr) return std::unexpected(std::string("the image could not be converted"));
 
   RgbaImage out;
-  out.width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(rgba));
-  out.height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(rgba));
-  const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(rgba));
+  out.width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(rgba.get()));
+  out.height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(rgba.get()));
+  const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(rgba.get()));
   const std::size_t row = std::size_t{out.width} * 4;
-  const guint8* pixels = gdk_pixbuf_read_pixels(rgba);
+  const guint8* pixels = gdk_pixbuf_read_pixels(rgba.get());
   out.rgba.resize(row * out.height);
   for (std::uint32_t y = 0; y < out.height; ++y) {
     std::memcpy(out.rgba.data() + y * row, pixels + y * stride, row);
   }
-  g_object_unref(rgba);
   return out;
 }
 

@@ -31,6 +31,58 @@ void edit(GtkWindow* window, const char* command) {
   }
 }
 
+// The engine's name for an editing command, or null for a command that is not one.
+const char* editing_command(MenuCommand command) {
+  switch (command) {
+    case MenuCommand::kUndo:
+      return WEBKIT_EDITING_COMMAND_UNDO;
+    case MenuCommand::kRedo:
+      return WEBKIT_EDITING_COMMAND_REDO;
+    case MenuCommand::kCut:
+      return WEBKIT_EDITING_COMMAND_CUT;
+    case MenuCommand::kCopy:
+      return WEBKIT_EDITING_COMMAND_COPY;
+    case MenuCommand::kSelectAll:
+      return WEBKIT_EDITING_COMMAND_SELECT_ALL;
+    default:
+      return nullptr;
+  }
+}
+
+// The commands that act on one window, the active one.
+void act_on_window(GtkWindow* window, MenuCommand command) {
+  switch (command) {
+    // As if its close button were pressed: the close request decides.
+    case MenuCommand::kCloseWindow:
+      gtk_window_close(window);
+      break;
+    case MenuCommand::kMinimize:
+      gtk_window_minimize(window);
+      break;
+    case MenuCommand::kZoom:
+      if (gtk_window_is_maximized(window)) {
+        gtk_window_unmaximize(window);
+      } else {
+        gtk_window_maximize(window);
+      }
+      break;
+    case MenuCommand::kToggleFullScreen:
+      if (gtk_window_is_fullscreen(window)) {
+        gtk_window_unfullscreen(window);
+      } else {
+        gtk_window_fullscreen(window);
+      }
+      break;
+    case MenuCommand::kPaste:
+      // Through Morva, so that the page's paste event carries what is pasted.
+      if (WebKitWebView* view = find_web_view(GTK_WIDGET(window))) paste_into(view);
+      break;
+    default:
+      if (const char* editing = editing_command(command)) edit(window, editing);
+      break;
+  }
+}
+
 struct ActionData {
   MenuBar* bar;
   MenuCommand command;
@@ -61,51 +113,8 @@ void MenuBar::perform(MenuCommand command) {
       }
       return;
     default:
-      break;
-  }
-  if (window == nullptr) return;
-  switch (command) {
-    // As if its close button were pressed: the close request decides.
-    case MenuCommand::kCloseWindow:
-      gtk_window_close(window);
-      break;
-    case MenuCommand::kMinimize:
-      gtk_window_minimize(window);
-      break;
-    case MenuCommand::kZoom:
-      if (gtk_window_is_maximized(window)) {
-        gtk_window_unmaximize(window);
-      } else {
-        gtk_window_maximize(window);
-      }
-      break;
-    case MenuCommand::kToggleFullScreen:
-      if (gtk_window_is_fullscreen(window)) {
-        gtk_window_unfullscreen(window);
-      } else {
-        gtk_window_fullscreen(window);
-      }
-      break;
-    case MenuCommand::kUndo:
-      edit(window, WEBKIT_EDITING_COMMAND_UNDO);
-      break;
-    case MenuCommand::kRedo:
-      edit(window, WEBKIT_EDITING_COMMAND_REDO);
-      break;
-    case MenuCommand::kCut:
-      edit(window, WEBKIT_EDITING_COMMAND_CUT);
-      break;
-    case MenuCommand::kCopy:
-      edit(window, WEBKIT_EDITING_COMMAND_COPY);
-      break;
-    case MenuCommand::kPaste:
-      if (WebKitWebView* view = find_web_view(GTK_WIDGET(window))) paste_into(view);
-      break;
-    case MenuCommand::kSelectAll:
-      edit(window, WEBKIT_EDITING_COMMAND_SELECT_ALL);
-      break;
-    default:
-      break;
+      if (window != nullptr) act_on_window(window, command);
+      return;
   }
 }
 

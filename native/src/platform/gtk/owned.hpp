@@ -6,6 +6,7 @@
 #include <glib-object.h>
 
 #include <memory>
+#include <string>
 
 namespace morva::platform::gtk {
 
@@ -21,6 +22,19 @@ using Owned = std::unique_ptr<T, ObjectUnref>;
 template <class T>
 Owned<T> take_ref(T* object) {
   return Owned<T>(object != nullptr ? static_cast<T*>(g_object_ref(object)) : nullptr);
+}
+
+struct VariantUnref {
+  void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+
+// One reference to a GVariant.
+using OwnedVariant = std::unique_ptr<GVariant, VariantUnref>;
+
+// Attaches a copy of `text` to `object` under `key`, as a C string; the copy goes with the
+// object (or when another is attached under the same key).
+inline void attach_text(gpointer object, const char* key, const std::string& text) {
+  g_object_set_data_full(G_OBJECT(object), key, g_strdup(text.c_str()), g_free);
 }
 
 // A reference that never keeps its object alive and reads empty once the object is finalised:

@@ -5,6 +5,7 @@
 #include "platform/gtk/scheme_requests.hpp"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "base/names.hpp"
 #include "platform/gtk/gtk_page.hpp"
 #include "platform/gtk/main_loop.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -20,15 +22,10 @@ namespace {
 class GtkResponder final : public Responder {
  public:
   explicit GtkResponder(WebKitURISchemeRequest* request)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+      : request_(std::make_shared<Owned<WebKitURISchemeRequest>>(take_ref(request))) {}
   ~GtkResponder() override {
-    WebKitURISchemeRequest* request = request_;
     // The last reference may go on a worker; WebKit objects are released on the main thread.
-    if (on_main_thread()) {
-      g_object_unref(request);
-      return;
-    }
-    post_to_main([request] { g_object_unref(request); });
+    if (!on_main_thread()) post_to_main([request = std::move(request_)] {});
   }
 
   void respond(Response response) override {
@@ -38,38 +35,34 @@ class GtkResponder final : public Responder {
     // An answer given on the main thread (a refusal, a command that answers at once) goes out
     // now: a trip through the loop would add a wake-up and a dispatch to every such call.
     if (on_main_thread()) {
-      finish(request_, response);
+      finish(request_->get(), response);
       return;
     }
-    WebKitURISchemeRequest* request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request_));
-    post_to_main([request, response = std::move(response)]() mutable {
-      finish(request, response);
-      g_object_unref(request);
-    });
+    post_to_main(
+        [request = request_, response = std::move(response)] { finish(request->get(), response); });
   }
 
  private:
   static void finish(WebKitURISchemeRequest* request, const Response& response) {
-    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* out =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
-    webkit_uri_scheme_response_set_status(out, static_cast<guint>(response.status), nullptr);
+    g_autoptr(GBytes) bytes = g_bytes_new(response.body.data(), response.body.size());
+    const Owned<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    const Owned<WebKitURISchemeResponse> out(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+    webkit_uri_scheme_response_set_status(out.get(), static_cast<guint>(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {
       soup_message_headers_append(headers, name.c_str(), value.c_str());
       if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
-        webkit_uri_scheme_response_set_content_type(out, value.c_str());
+        webkit_uri_scheme_response_set_content_type(out.get(), value.c_str());
       }
     }
-    webkit_uri_scheme_response_set_http_headers(out, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, out);
-    g_object_unref(out);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    webkit_uri_scheme_response_set_http_headers(out.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, out.get());
   }
 
-  WebKitURISchemeRequest* request_;
+  // Shared with the tasks that finish the request or let it go on the main thread, so that the
+  // last of them (here or there) releases it there.
+  std::shared_ptr<Owned<WebKitURISchemeRequest>> request_;
   std::atomic<bool> responded_{false};
 };
 
@@ -102,103 +95,98 @@ SchemeRequest read_head(WebKitURISchemeRequest* request) {
 using Deliver = void (*)(WebKitURISchemeRequest*, SchemeRouting*, SchemeRequest);
 
 // Reads a request body in chunks on the main loop, never waiting on it, and stops past the
-// limit. The request is then delivered with its body state.
+// limit. The request is then delivered with its body state. A reader in flight is owned by the
+// read the stream has out, and handed back to the callback.
 class BodyReader {
  public:
   static void start(WebKitURISchemeRequest* request, SchemeRouting* routing, SchemeRequest head,
                     Deliver deliver) {
-    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+    Owned<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
     if (body == nullptr) {
       deliver(request, routing, std::move(head));
       return;
     }
-    auto* reader = new BodyReader(request, routing, std::move(head), deliver, body);
-    reader->next();
+    next(std::unique_ptr<BodyReader>(
+        new BodyReader(request, routing, std::move(head), deliver, std::move(body))));
   }
 
  private:
   static constexpr gsize kChunk = 256 * 1024;
 
   BodyReader(WebKitURISchemeRequest* request, SchemeRouting* routing, SchemeRequest head,
-             Deliver deliver, GInputStream* body)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))),
+             Deliver deliver, Owned<GInputStream> body)
+      : request_(take_ref(request)),
         routing_(routing),
         out_(std::move(head)),
         deliver_(deliver),
-        body_(body) {
+        body_(std::move(body)) {
     out_.body_lease = std::make_shared<ByteLease>(body_budget());
   }
-  ~BodyReader() {
-    g_object_unref(body_);
-    g_object_unref(request_);
-  }
 
-  void next() {
+  static void next(std::unique_ptr<BodyReader> self) {
     // A body the engine holds in memory (every call a page makes) reads at once. The stream's
     // asynchronous read does the very same read on this thread, only a turn of the loop later,
     // and another turn to find the end: two turns, and a task each, for every call.
-    if (read_ready()) return;
-    g_input_stream_read_bytes_async(body_, kChunk, G_PRIORITY_DEFAULT, nullptr,
-                                    &BodyReader::on_chunk, this);
+    if (self->read_ready()) {
+      finish(std::move(self));
+      return;
+    }
+    GInputStream* body = self->body_.get();
+    g_input_stream_read_bytes_async(body, kChunk, G_PRIORITY_DEFAULT, nullptr,
+                                    &BodyReader::on_chunk, self.release());
   }
 
-  // Reads what the stream has without waiting; true once the reader is done (and gone), false
-  // when the rest must be waited for.
+  // Reads what the stream has without waiting: true once the body is read, false when the rest
+  // must be waited for (or the stream cannot be read that way).
   bool read_ready() {
-    if (!G_IS_POLLABLE_INPUT_STREAM(body_)) return false;
-    auto* pollable = G_POLLABLE_INPUT_STREAM(body_);
+    if (!G_IS_POLLABLE_INPUT_STREAM(body_.get())) return false;
+    auto* pollable = G_POLLABLE_INPUT_STREAM(body_.get());
     if (!g_pollable_input_stream_can_poll(pollable)) return false;
     // Main thread only: one buffer serves every request.
     static std::vector<std::uint8_t> buffer(kChunk);
     bool more = true;
     while (more) {
-      GError* error = nullptr;
+      g_autoptr(GError) error = nullptr;
       const gssize read = g_pollable_input_stream_read_nonblocking(pollable, buffer.data(),
                                                                    buffer.size(), nullptr, &error);
-      if (read < 0 && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
-        g_error_free(error);
-        return false;
-      }
+      if (read < 0 && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) return false;
       guarded(
           "reading a request body",
           [&] { more = read < 0 ? fail(error) : take(buffer.data(), static_cast<gsize>(read)); },
           [&] { more = fail(nullptr); });
-      if (error != nullptr) g_error_free(error);
     }
-    finish();
     return true;
   }
 
   static void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* self = static_cast<BodyReader*>(data);
+    std::unique_ptr<BodyReader> self(static_cast<BodyReader*>(data));
     bool more = false;
     guarded(
         "reading a request body",
         [&] {
-          GError* error = nullptr;
-          GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+          g_autoptr(GError) error = nullptr;
+          g_autoptr(GBytes) chunk =
+              g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
           if (chunk == nullptr) {
             more = self->fail(error);
-            if (error != nullptr) g_error_free(error);
             return;
           }
           gsize size = 0;
           const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
           more = self->take(bytes, size);
-          g_bytes_unref(chunk);
         },
         [&] { more = self->fail(nullptr); });
     if (more) {
-      self->next();
-      return;
+      next(std::move(self));
+    } else {
+      finish(std::move(self));
     }
-    self->finish();
   }
 
-  // Delivers the request and ends the reader.
-  void finish() {
-    guarded("an ipc request", [&] { deliver_(request_, routing_, std::move(out_)); });
-    delete this;
+  // Delivers the request; the reader ends with it.
+  static void finish(std::unique_ptr<BodyReader> self) {
+    guarded("an ipc request",
+            [&] { self->deliver_(self->request_.get(), self->routing_, std::move(self->out_)); });
   }
 
   bool fail(const GError* error) {
@@ -224,11 +212,11 @@ class BodyReader {
     return !done;
   }
 
-  WebKitURISchemeRequest* request_;
+  Owned<WebKitURISchemeRequest> request_;
   SchemeRouting* routing_;
   SchemeRequest out_;
   Deliver deliver_;
-  GInputStream* body_;
+  Owned<GInputStream> body_;
 };
 
 void deliver_ipc(WebKitURISchemeRequest* request, SchemeRouting* routing, SchemeRequest read) {

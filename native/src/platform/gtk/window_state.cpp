@@ -1,5 +1,6 @@
 #include "platform/gtk/window_state.hpp"
 
+#include "platform/gtk/owned.hpp"
 #include "platform/gtk/x11.hpp"
 
 namespace morva::platform::gtk {
@@ -50,9 +51,9 @@ GdkMonitor* primary_of(GdkDisplay* display) {
   if (GdkMonitor* primary = x11_primary_monitor(display)) return primary;
   GListModel* list = gdk_display_get_monitors(display);
   if (g_list_model_get_n_items(list) == 0) return nullptr;
-  auto* first = GDK_MONITOR(g_list_model_get_item(list, 0));
-  g_object_unref(first);  // the list keeps it
-  return first;
+  // The list keeps its own reference, which outlives the caller's use.
+  const Owned<GdkMonitor> first(GDK_MONITOR(g_list_model_get_item(list, 0)));
+  return first.get();
 }
 
 GdkDevice* pointer_of(GdkDisplay* display) {
@@ -63,7 +64,7 @@ GdkDevice* pointer_of(GdkDisplay* display) {
 }  // namespace
 
 void tag_window(GtkWindow* window, const std::string& label, GtkWidget* view) {
-  g_object_set_data_full(G_OBJECT(window), kLabelKey, g_strdup(label.c_str()), g_free);
+  attach_text(window, kLabelKey, label);
   g_object_set_data(G_OBJECT(window), kContentKey, view);
 }
 
@@ -133,9 +134,8 @@ std::vector<MonitorInfo> monitors(GdkDisplay* display) {
   GdkMonitor* primary = primary_of(display);
   GListModel* list = gdk_display_get_monitors(display);
   for (guint i = 0; i < g_list_model_get_n_items(list); ++i) {
-    auto* monitor = GDK_MONITOR(g_list_model_get_item(list, i));
-    out.push_back(monitor_info(monitor, monitor == primary));
-    g_object_unref(monitor);
+    const Owned<GdkMonitor> monitor(GDK_MONITOR(g_list_model_get_item(list, i)));
+    out.push_back(monitor_info(monitor.get(), monitor.get() == primary));
   }
   return out;
 }
