@@ -18,7 +18,7 @@ TEST(Reconnect, DelaysGrowToAMinute) {
   EXPECT_EQ(reconnect_delay(1000), 60s);
 }
 
-TEST(Reconnect, OnlyTheStartPagesHopIsTriedAgain) {
+TEST(Reconnect, OnlyTheStartPagesMoveToTheChatIsTriedAgain) {
   const std::string chat = "https://chat.example/chat.html";
   EXPECT_TRUE(should_retry_move_to_chat(chat, chat, false));
   EXPECT_FALSE(should_retry_move_to_chat(chat, chat, true)) << "the chat page has loaded once";
@@ -26,7 +26,7 @@ TEST(Reconnect, OnlyTheStartPagesHopIsTriedAgain) {
   EXPECT_FALSE(should_retry_move_to_chat("", "", false));
 }
 
-class HopRetries : public ::testing::Test {
+class ChatMoveRetries : public ::testing::Test {
  protected:
   void SetUp() override {
     auto manifest = build_manifest(AssetBundle(), {}, kChat);
@@ -47,13 +47,13 @@ class HopRetries : public ::testing::Test {
   }
 
   static constexpr const char* kChat = "https://chat.example/chat.html";
-  const std::string kHop = R"(location.replace("https://chat.example/chat.html"))";
+  const std::string kMoveToChat = R"(location.replace("https://chat.example/chat.html"))";
   testing::FakePlatform platform_;
   std::unique_ptr<App> app_;
   testing::FakePage* page_ = nullptr;
 };
 
-TEST_F(HopRetries, AFailedHopIsTriedAgainAfterGrowingPausesOrWhenTheNetworkReturns) {
+TEST_F(ChatMoveRetries, AFailedMoveToTheChatIsTriedAgainAfterGrowingPausesOrWhenTheNetworkReturns) {
   auto& hooks = page_->hooks;
   hooks.on_load_committed("morva://localhost");
   hooks.on_load_failed(kChat);
@@ -61,7 +61,7 @@ TEST_F(HopRetries, AFailedHopIsTriedAgainAfterGrowingPausesOrWhenTheNetworkRetur
   ASSERT_EQ(platform_.delayed.size(), 1u);
   EXPECT_EQ(platform_.delayed[0].first, 2s);
   EXPECT_EQ(fire_timers(), 1u);
-  EXPECT_EQ(page_->evaluated, std::vector<std::string>{kHop});
+  EXPECT_EQ(page_->evaluated, std::vector<std::string>{kMoveToChat});
 
   hooks.on_load_failed(kChat);
   ASSERT_EQ(platform_.delayed.size(), 1u);
@@ -80,7 +80,7 @@ TEST_F(HopRetries, AFailedHopIsTriedAgainAfterGrowingPausesOrWhenTheNetworkRetur
   EXPECT_EQ(page_->evaluated.size(), 2u);
 }
 
-TEST_F(HopRetries, OtherFailuresAreLeftAlone) {
+TEST_F(ChatMoveRetries, OtherFailuresAreLeftAlone) {
   page_->hooks.on_load_failed("https://elsewhere.example/");
   EXPECT_TRUE(platform_.delayed.empty());
   app_->on_network_available();
