@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "desktop/opener_service.hpp"
 #include "fake_platform.hpp"
+#include "services_fixture.hpp"
 
 namespace morva {
 namespace {
@@ -17,7 +18,7 @@ using testing::FakeLauncher;
 class OpenInBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto manifest = build_manifest(AssetBundle(), {}, "https://chat.example/chat.html");
+    auto manifest = build_manifest(testing::no_files(), {}, "https://chat.example/chat.html");
     ASSERT_TRUE(manifest.has_value());
     WindowSettings main;
     main.label = "main";

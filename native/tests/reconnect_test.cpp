@@ -5,6 +5,7 @@
 #include "app/app.hpp"
 #include "app/builder.hpp"
 #include "fake_platform.hpp"
+#include "services_fixture.hpp"
 
 namespace morva::webview {
 namespace {
@@ -29,7 +30,7 @@ TEST(Reconnect, OnlyTheStartPagesMoveToTheChatIsTriedAgain) {
 class ChatMoveRetries : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto manifest = build_manifest(AssetBundle(), {}, kChat);
+    auto manifest = build_manifest(testing::no_files(), {}, kChat);
     WindowSettings main;
     manifest->settings.windows = {main};
     auto builder = AppBuilder::create(testing::fixed_random);

@@ -7,6 +7,7 @@
 #include "base/log.hpp"
 #include "commands/greet.hpp"
 #include "fake_platform.hpp"
+#include "services_fixture.hpp"
 #include "webview/drag_events.hpp"
 
 namespace morva::webview {
@@ -164,7 +165,7 @@ TEST(DragEvents, MessagesBecomeRecordsAndEvents) {
 class WebViewHooks : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto manifest = build_manifest(AssetBundle(), {}, "https://chat.example/chat.html");
+    auto manifest = build_manifest(testing::no_files(), {}, "https://chat.example/chat.html");
     ASSERT_TRUE(manifest.has_value());
     WindowSettings main;
     main.label = "main";

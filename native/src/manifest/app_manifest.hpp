@@ -27,10 +27,14 @@ struct AppManifest {
 };
 
 // Builds the manifest around a ready-made bundle and the rendered public API script. Fails only
-// when the version text or a window pattern of the permission table does not parse.
+// when the version text or a window pattern of the permission table does not parse. The
+// manifest keeps a pointer to the bundle, which must outlive it (a temporary would not).
 std::expected<AppManifest, std::string> build_manifest(const AssetBundle& assets,
                                                        std::string public_api_script = {},
                                                        std::string chat_url = {});
+std::expected<AppManifest, std::string> build_manifest(const AssetBundle&& assets,
+                                                       std::string public_api_script = {},
+                                                       std::string chat_url = {}) = delete;
 
 // The 32 x 32 RGBA window icon decoded from icons/32x32.png when the program was built.
 WindowIcon default_window_icon();
