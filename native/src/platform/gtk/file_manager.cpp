@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/gtk/owned.hpp"
+
 namespace morva::platform::gtk {
 namespace {
 
@@ -11,34 +13,24 @@ namespace {
 // a worker for long.
 constexpr int kCallTimeoutMs = 10000;
 
-struct ErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
 }  // namespace
 
 std::expected<void, std::string> show_items(const std::vector<std::string>& file_uris) {
-  GError* raw = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
-  if (bus == nullptr) {
-    ErrorPtr error(raw);
+  g_autoptr(GError) error = nullptr;
+  const Owned<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+  if (bus == nullptr)
     return std::unexpected(std::string(error ? error->message : "no session bus"));
-  }
 
   GVariantBuilder uris;
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
   for (const auto& uri : file_uris) g_variant_builder_add(&uris, "s", uri.c_str());
-  GVariant* result = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  const OwnedVariant result(g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
       "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw);
-  g_object_unref(bus);
+      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error));
   if (result == nullptr) {
-    ErrorPtr error(raw);
     return std::unexpected(std::string(error ? error->message : "the file manager did not answer"));
   }
-  g_variant_unref(result);
   return {};
 }
 

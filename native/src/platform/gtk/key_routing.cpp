@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "base/guard.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -88,9 +89,8 @@ void let_pages_see_keys_first(GtkWindow* window) {
     gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_BUBBLE);
     gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(g_object_ref(shortcuts)));
   }
-  auto* state = new PageFocus;
-  g_object_set_data_full(G_OBJECT(window), kFocusKey, state,
-                         [](gpointer s) { delete static_cast<PageFocus*>(s); });
+  // The window owns the state, and its signal handlers go with it.
+  PageFocus* state = attach_owned(window, kFocusKey, std::make_unique<PageFocus>());
   g_signal_connect(window, "notify::focus-widget", G_CALLBACK(on_focus_changed), state);
 }
 

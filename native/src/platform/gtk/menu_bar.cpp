@@ -137,12 +137,10 @@ void MenuBar::add_command_actions(const MenuBarSpec& menu) {
     const char* name = command_action_name(entry->command);
     if (name == nullptr || !entry->page_item.empty()) continue;
     if (g_action_map_lookup_action(G_ACTION_MAP(app_), name) == nullptr) {
-      GSimpleAction* action = g_simple_action_new(name, nullptr);
-      g_signal_connect_data(
-          action, "activate", G_CALLBACK(on_action), new ActionData{this, entry->command},
-          [](gpointer d, GClosure*) { delete static_cast<ActionData*>(d); }, GConnectFlags{});
-      g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action));
-      g_object_unref(action);
+      const Owned<GSimpleAction> action(g_simple_action_new(name, nullptr));
+      connect_owned(action.get(), "activate", G_CALLBACK(on_action),
+                    std::make_unique<ActionData>(ActionData{this, entry->command}));
+      g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action.get()));
     }
   }
 }
@@ -156,10 +154,9 @@ void MenuBar::install(const MenuBarSpec& menu) {
   std::map<std::string, std::string> accelerators;
   g_menu_remove_all(bar_.get());
   for (const auto& sub : menu.submenus) {
-    GMenu* submenu = g_menu_new();
-    append_entries(submenu, sub.entries, page_, accelerators);
-    g_menu_append_submenu(bar_.get(), sub.title.c_str(), G_MENU_MODEL(submenu));
-    g_object_unref(submenu);
+    const Owned<GMenu> submenu(g_menu_new());
+    append_entries(submenu.get(), sub.entries, page_, accelerators);
+    g_menu_append_submenu(bar_.get(), sub.title.c_str(), G_MENU_MODEL(submenu.get()));
   }
   // A replaced bar takes its shortcuts with it.
   const char* none[] = {nullptr};

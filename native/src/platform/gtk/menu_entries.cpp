@@ -1,6 +1,9 @@
 #include "platform/gtk/menu_entries.hpp"
 
+#include <memory>
+
 #include "base/guard.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -51,17 +54,15 @@ const char* command_action_name(MenuCommand command) {
 
 std::string PageActions::add(const MenuEntry& entry) {
   const std::string name = prefix_ + "-" + std::to_string(next_++);
-  GSimpleAction* action = entry.checked
-                              ? g_simple_action_new_stateful(name.c_str(), nullptr,
-                                                             g_variant_new_boolean(*entry.checked))
-                              : g_simple_action_new(name.c_str(), nullptr);
-  g_simple_action_set_enabled(action, entry.enabled);
-  g_signal_connect_data(
-      action, "activate", G_CALLBACK(on_activate),
-      new ActionRecord{this, entry.page_item, entry.checked.has_value()},
-      [](gpointer d, GClosure*) { delete static_cast<ActionRecord*>(d); }, GConnectFlags{});
-  g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action));
-  g_object_unref(action);
+  const Owned<GSimpleAction> action(
+      entry.checked ? g_simple_action_new_stateful(name.c_str(), nullptr,
+                                                   g_variant_new_boolean(*entry.checked))
+                    : g_simple_action_new(name.c_str(), nullptr));
+  g_simple_action_set_enabled(action.get(), entry.enabled);
+  connect_owned(action.get(), "activate", G_CALLBACK(on_activate),
+                std::make_unique<ActionRecord>(
+                    ActionRecord{this, entry.page_item, entry.checked.has_value()}));
+  g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action.get()));
   names_.push_back(name);
   return "app." + name;
 }
@@ -79,9 +80,8 @@ void PageActions::clear() {
 void PageActions::on_activate(GSimpleAction* action, GVariant*, gpointer data) {
   auto* record = static_cast<ActionRecord*>(data);
   if (record->check) {
-    GVariant* state = g_action_get_state(G_ACTION(action));
-    const bool now = !g_variant_get_boolean(state);
-    g_variant_unref(state);
+    const OwnedVariant state(g_action_get_state(G_ACTION(action)));
+    const bool now = !g_variant_get_boolean(state.get());
     g_simple_action_set_state(action, g_variant_new_boolean(now));
   }
   // Copied: the handler may replace the menu, and with it this record.
@@ -92,12 +92,11 @@ void PageActions::on_activate(GSimpleAction* action, GVariant*, gpointer data) {
 
 void append_entries(GMenu* menu, const std::vector<MenuEntry>& entries, PageActions& page,
                     std::map<std::string, std::string>& accelerators) {
-  GMenu* section = g_menu_new();
+  Owned<GMenu> section(g_menu_new());
   auto close_section = [&] {
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) {
-      g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
-      g_object_unref(section);
-      section = g_menu_new();
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
+      g_menu_append_section(menu, nullptr, G_MENU_MODEL(section.get()));
+      section.reset(g_menu_new());
     }
   };
   for (const auto& entry : entries) {
@@ -108,10 +107,9 @@ void append_entries(GMenu* menu, const std::vector<MenuEntry>& entries, PageActi
       continue;
     }
     if (entry.submenu) {
-      GMenu* sub = g_menu_new();
-      append_entries(sub, entry.children, page, accelerators);
-      g_menu_append_submenu(section, entry.title.c_str(), G_MENU_MODEL(sub));
-      g_object_unref(sub);
+      const Owned<GMenu> sub(g_menu_new());
+      append_entries(sub.get(), entry.children, page, accelerators);
+      g_menu_append_submenu(section.get(), entry.title.c_str(), G_MENU_MODEL(sub.get()));
       continue;
     }
     std::string detailed;
@@ -122,18 +120,15 @@ void append_entries(GMenu* menu, const std::vector<MenuEntry>& entries, PageActi
     } else {
       continue;
     }
-    GMenuItem* item = g_menu_item_new(entry.title.c_str(), detailed.c_str());
+    const Owned<GMenuItem> item(g_menu_item_new(entry.title.c_str(), detailed.c_str()));
     if (!entry.icon.empty()) {
-      GIcon* icon = g_themed_icon_new(entry.icon.c_str());
-      g_menu_item_set_icon(item, icon);
-      g_object_unref(icon);
+      const Owned<GIcon> icon(g_themed_icon_new(entry.icon.c_str()));
+      g_menu_item_set_icon(item.get(), icon.get());
     }
-    g_menu_append_item(section, item);
-    g_object_unref(item);
+    g_menu_append_item(section.get(), item.get());
     if (!entry.accelerator.empty()) accelerators[detailed] = entry.accelerator;
   }
   close_section();
-  g_object_unref(section);
 }
 
 }  // namespace morva::platform::gtk

@@ -37,6 +37,28 @@ inline void attach_text(gpointer object, const char* key, const std::string& tex
   g_object_set_data_full(G_OBJECT(object), key, g_strdup(text.c_str()), g_free);
 }
 
+// Attaches `value` to `object` under `key`: it is destroyed with the object, or when another
+// value is attached under the same key. Returns it, still owned by the object.
+template <class T>
+T* attach_owned(gpointer object, const char* key, std::unique_ptr<T> value) {
+  T* held = value.release();
+  g_object_set_data_full(
+      G_OBJECT(object), key, held,
+      +[](gpointer data) { std::default_delete<T>()(static_cast<T*>(data)); });
+  return held;
+}
+
+// Connects `handler` to `signal` of `instance` with `data` as its user data, which the
+// connection owns: it is destroyed when the handler is disconnected or the instance goes.
+template <class T>
+gulong connect_owned(gpointer instance, const char* signal, GCallback handler,
+                     std::unique_ptr<T> data) {
+  return g_signal_connect_data(
+      instance, signal, handler, data.release(),
+      +[](gpointer held, GClosure*) { std::default_delete<T>()(static_cast<T*>(held)); },
+      GConnectFlags{});
+}
+
 // A reference that never keeps its object alive and reads empty once the object is finalised:
 // for anything that may go while a callback that names it is still to come.
 template <class T>
