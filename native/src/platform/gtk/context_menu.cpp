@@ -11,6 +11,7 @@
 #include "base/guard.hpp"
 #include "platform/gtk/clipboard_paste.hpp"
 #include "platform/gtk/gtk_page.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -88,7 +89,9 @@ void filter(WebKitContextMenu* menu, const std::function<bool(ContextMenuItem)>&
 // What choosing the item needs: the view (which may have gone by then), the link, and the
 // document whose menu it was, which the page may have left by the time the item is chosen.
 struct OpenInBrowser {
-  GWeakRef view;
+  OpenInBrowser(WebKitWebView* v, std::string l, Sender s)
+      : view(v), link(std::move(l)), sender(std::move(s)) {}
+  WeakRef<WebKitWebView> view;
   std::string link;
   Sender sender;
 };
@@ -96,31 +99,22 @@ struct OpenInBrowser {
 void on_open_in_browser(GSimpleAction*, GVariant*, gpointer data) {
   auto* choice = static_cast<OpenInBrowser*>(data);
   guarded("opening a link in the browser", [&] {
-    auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&choice->view));
+    const auto view = choice->view.get();
     if (view == nullptr) return;
-    if (GtkPage* page = page_of(view); page != nullptr && page->hooks().on_open_in_browser)
+    if (GtkPage* page = page_of(view.get()); page != nullptr && page->hooks().on_open_in_browser)
       page->hooks().on_open_in_browser(choice->link, choice->sender);
-    g_object_unref(view);
   });
 }
 
 void add_open_in_browser(WebKitWebView* view, WebKitContextMenu* menu, const std::string& link,
                          const Sender& sender) {
-  auto* choice = new OpenInBrowser{{}, link, sender};
-  g_weak_ref_init(&choice->view, view);
-  GSimpleAction* action = g_simple_action_new("open-link-in-browser", nullptr);
-  g_signal_connect_data(
-      action, "activate", G_CALLBACK(on_open_in_browser), choice,
-      [](gpointer c, GClosure*) {
-        auto* done = static_cast<OpenInBrowser*>(c);
-        g_weak_ref_clear(&done->view);
-        delete done;
-      },
-      GConnectFlags{});
+  const Owned<GSimpleAction> action(g_simple_action_new("open-link-in-browser", nullptr));
+  connect_owned(action.get(), "activate", G_CALLBACK(on_open_in_browser),
+                std::make_unique<OpenInBrowser>(view, link, sender));
   const std::string label(kOpenLinkInBrowserLabel);
   webkit_context_menu_insert(
-      menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action), label.c_str(), nullptr), 0);
-  g_object_unref(action);
+      menu,
+      webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), label.c_str(), nullptr), 0);
   if (webkit_context_menu_get_n_items(menu) > 1)
     webkit_context_menu_insert(menu, webkit_context_menu_item_new_separator(), 1);
 }

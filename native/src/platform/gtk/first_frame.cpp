@@ -46,10 +46,8 @@ void after_first_frame(GtkWindow* window, std::function<void()> work) {
     waiter->run();
     return;
   }
-  g_signal_connect_data(
-      clock, "after-paint", G_CALLBACK(on_after_paint), new std::shared_ptr<Waiter>(waiter),
-      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Waiter>*>(data); },
-      GConnectFlags{});
+  connect_owned(clock, "after-paint", G_CALLBACK(on_after_paint),
+                std::make_unique<std::shared_ptr<Waiter>>(waiter));
   post_to_main_after(kLongestWaitMs, [waiter] { waiter->run(); });
 }
 

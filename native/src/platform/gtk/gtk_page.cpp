@@ -80,10 +80,7 @@ void GtkPage::note_commit(const char* uri) {
   WebKitSecurityOrigin* security =
       uri != nullptr ? webkit_security_origin_new_for_uri(uri) : nullptr;
   if (security == nullptr) return;
-  if (char* text = webkit_security_origin_to_string(security)) {
-    committed_origin_ = text;
-    g_free(text);
-  }
+  if (g_autofree char* text = webkit_security_origin_to_string(security)) committed_origin_ = text;
   webkit_security_origin_unref(security);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/guard.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -94,8 +95,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 
 GtkWidget* loading_screen_new(const LoadingScreen& screen) {
   GtkWidget* area = gtk_drawing_area_new();
-  g_object_set_data_full(G_OBJECT(area), kScreenKey, new LoadingScreen(screen),
-                         [](gpointer data) { delete static_cast<LoadingScreen*>(data); });
+  attach_owned(area, kScreenKey, std::make_unique<LoadingScreen>(screen));
   gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area), draw, nullptr, nullptr);
   gtk_widget_set_hexpand(area, TRUE);
   gtk_widget_set_vexpand(area, TRUE);

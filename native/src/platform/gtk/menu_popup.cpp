@@ -59,13 +59,12 @@ void popup_menu(GtkApplication* app, GtkWindow* window, const MenuPopupSpec& men
   s.actions = std::make_unique<PageActions>(app, "popup-item");
   s.actions->set_handler(menu.on_page_item);
 
-  GMenu* model = g_menu_new();
+  const Owned<GMenu> model(g_menu_new());
   std::map<std::string, std::string> accelerators;  // shown by the bar's shortcuts only
-  append_entries(model, menu.entries, *s.actions, accelerators);
+  append_entries(model.get(), menu.entries, *s.actions, accelerators);
   GtkWidget* anchor = window_content(window);
   if (anchor == nullptr) anchor = GTK_WIDGET(window);
-  GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(model));
-  g_object_unref(model);
+  GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(model.get()));
   gtk_widget_set_parent(popover, anchor);
   gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
   gtk_widget_set_halign(popover, GTK_ALIGN_START);

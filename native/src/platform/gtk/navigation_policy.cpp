@@ -4,12 +4,14 @@
 
 #include "platform/gtk/navigation_policy.hpp"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "base/guard.hpp"
 #include "base/log.hpp"
 #include "platform/gtk/gtk_page.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -23,9 +25,7 @@ using AskedDownloads = std::unordered_map<std::string, int>;
 AskedDownloads& asked_downloads(WebKitWebView* view) {
   auto* asked = static_cast<AskedDownloads*>(g_object_get_data(G_OBJECT(view), kAskedDownloadsKey));
   if (asked == nullptr) {
-    asked = new AskedDownloads();
-    g_object_set_data_full(G_OBJECT(view), kAskedDownloadsKey, asked,
-                           [](gpointer data) { delete static_cast<AskedDownloads*>(data); });
+    asked = attach_owned(view, kAskedDownloadsKey, std::make_unique<AskedDownloads>());
   }
   return *asked;
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gtk/owned.hpp"
+
 namespace morva::platform::gtk {
 namespace {
 
@@ -46,10 +48,9 @@ void center_x11_window(GtkWindow* window) {
   GdkDisplay* display = gdk_surface_get_display(surface);
   GListModel* monitors = gdk_display_get_monitors(display);
   if (g_list_model_get_n_items(monitors) == 0) return;
-  auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
+  const Owned<GdkMonitor> monitor(GDK_MONITOR(g_list_model_get_item(monitors, 0)));
   GdkRectangle area;
-  gdk_monitor_get_geometry(monitor, &area);
-  g_object_unref(monitor);
+  gdk_monitor_get_geometry(monitor.get(), &area);
   int width = 0;
   int height = 0;
   gtk_window_get_default_size(window, &width, &height);
