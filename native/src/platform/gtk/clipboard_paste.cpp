@@ -31,9 +31,7 @@ const ClipboardScripts* scripts_of(WebKitWebView* view) {
 PasteQueue& queue_of(WebKitWebView* view) {
   auto* queue = static_cast<PasteQueue*>(g_object_get_data(G_OBJECT(view), kQueueKey));
   if (queue == nullptr) {
-    queue = new PasteQueue;
-    g_object_set_data_full(G_OBJECT(view), kQueueKey, queue,
-                           [](gpointer q) { delete static_cast<PasteQueue*>(q); });
+    queue = attach_owned(view, kQueueKey, std::make_unique<PasteQueue>());
   }
   return *queue;
 }
@@ -156,10 +154,8 @@ void take_paste_item(WebKitWebView* view, WebKitContextMenu* menu) {
     GAction* engines = webkit_context_menu_item_get_gaction(item);
     const Owned<GSimpleAction> action(g_simple_action_new("morva-paste", nullptr));
     g_simple_action_set_enabled(action.get(), engines == nullptr || g_action_get_enabled(engines));
-    g_signal_connect_data(
-        action.get(), "activate", G_CALLBACK(on_paste_item), new WeakRef<WebKitWebView>(view),
-        [](gpointer v, GClosure*) { delete static_cast<WeakRef<WebKitWebView>*>(v); },
-        GConnectFlags{});
+    connect_owned(action.get(), "activate", G_CALLBACK(on_paste_item),
+                  std::make_unique<WeakRef<WebKitWebView>>(view));
     webkit_context_menu_remove(menu, item);
     webkit_context_menu_insert(
         menu,

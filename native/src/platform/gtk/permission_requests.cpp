@@ -5,10 +5,12 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <string>
 
 #include "base/guard.hpp"
 #include "platform/gtk/gtk_page.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -37,16 +39,16 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
 
 // One prompt on screen: it holds the request until the user answers or the dialog goes.
 struct PendingPrompt {
-  WebKitPermissionRequest* request;
+  Owned<WebKitPermissionRequest> request;
 };
 
 void on_prompt_response(GtkDialog* dialog, int response, gpointer data) {
   auto* pending = static_cast<PendingPrompt*>(data);
   guarded("a permission prompt's answer", [&] {
     if (response == GTK_RESPONSE_ACCEPT) {
-      webkit_permission_request_allow(pending->request);
+      webkit_permission_request_allow(pending->request.get());
     } else {
-      webkit_permission_request_deny(pending->request);
+      webkit_permission_request_deny(pending->request.get());
     }
   });
   gtk_window_destroy(GTK_WINDOW(dialog));
@@ -68,15 +70,8 @@ void ask_user(WebKitWebView* view, WebKitPermissionRequest* request,
 
   // An unanswered request is denied when its last reference goes, so a prompt that dies with its
   // window denies.
-  auto* pending = new PendingPrompt{WEBKIT_PERMISSION_REQUEST(g_object_ref(request))};
-  g_signal_connect_data(
-      dialog, "response", G_CALLBACK(on_prompt_response), pending,
-      [](gpointer data, GClosure*) {
-        auto* done = static_cast<PendingPrompt*>(data);
-        g_object_unref(done->request);
-        delete done;
-      },
-      GConnectFlags{});
+  connect_owned(dialog, "response", G_CALLBACK(on_prompt_response),
+                std::make_unique<PendingPrompt>(PendingPrompt{take_ref(request)}));
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
@@ -127,9 +122,8 @@ gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQue
                                 .origin = {}};
         if (WebKitSecurityOrigin* security =
                 webkit_permission_state_query_get_security_origin(query)) {
-          if (char* text = webkit_security_origin_to_string(security)) {
+          if (g_autofree char* text = webkit_security_origin_to_string(security)) {
             asked.origin = text;
-            g_free(text);
           }
         }
         if (asked.origin.empty()) asked.origin = "null";

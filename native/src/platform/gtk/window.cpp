@@ -1,11 +1,13 @@
 #include "platform/gtk/window.hpp"
 
+#include <memory>
 #include <string>
 
 #include "base/guard.hpp"
 #include "platform/gtk/content_size.hpp"
 #include "platform/gtk/key_routing.hpp"
 #include "platform/gtk/loading_screen.hpp"
+#include "platform/gtk/owned.hpp"
 #include "platform/gtk/window_state.hpp"
 #include "platform/gtk/x11.hpp"
 
@@ -82,16 +84,12 @@ GtkWindow* create_window(GtkApplication* app, const WindowSpec& spec, EventSink&
 
   // No position of its own: centred when created (`center` only asks for it again).
   const bool place_centred = !s.x || !s.y || s.center;
-  auto* record = new WindowRecord{&sink,
-                                  s.label,
-                                  spec.icon,
-                                  place_centred,
-                                  content,
-                                  static_cast<int>(s.width),
-                                  static_cast<int>(s.height)};
-  g_signal_connect_data(
-      window, "close-request", G_CALLBACK(on_close_request), record,
-      [](gpointer r, GClosure*) { delete static_cast<WindowRecord*>(r); }, GConnectFlags{});
+  auto owned_record = std::make_unique<WindowRecord>(
+      WindowRecord{&sink, s.label, spec.icon, place_centred, content, static_cast<int>(s.width),
+                   static_cast<int>(s.height)});
+  // Owned by the close-request connection, which lasts as long as the window, as do the other two.
+  WindowRecord* record = owned_record.get();
+  connect_owned(window, "close-request", G_CALLBACK(on_close_request), std::move(owned_record));
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), record);
   g_signal_connect(window, "realize", G_CALLBACK(on_realize), record);
   return window;
