@@ -17,13 +17,6 @@ GSourceFuncs kOnceFuncs = {nullptr, nullptr, dispatch_once, nullptr, nullptr, nu
 
 }  // namespace
 
-GtkPage::~GtkPage() {
-  if (flush_source_ != nullptr) {
-    g_source_destroy(flush_source_);
-    g_source_unref(flush_source_);
-  }
-}
-
 void GtkPage::evaluate_script(const std::string& script) {
   if (view_ == nullptr) return;
   const bool opens = !batch_.open();
@@ -33,12 +26,12 @@ void GtkPage::evaluate_script(const std::string& script) {
 
 void GtkPage::schedule_flush() {
   if (flush_source_ == nullptr) {
-    flush_source_ = g_source_new(&kOnceFuncs, sizeof(GSource));
+    flush_source_.reset(g_source_new(&kOnceFuncs, sizeof(GSource)));
     // The loop's default priority: the flush runs after the page messages the loop is
     // dispatching now, which is when a burst of replies has been held.
-    g_source_set_priority(flush_source_, G_PRIORITY_DEFAULT);
+    g_source_set_priority(flush_source_.get(), G_PRIORITY_DEFAULT);
     g_source_set_callback(
-        flush_source_,
+        flush_source_.get(),
         +[](gpointer data) -> gboolean {
           if (const auto page = static_cast<std::weak_ptr<GtkPage>*>(data)->lock()) {
             guarded("replies to a page", [&] {
@@ -49,11 +42,11 @@ void GtkPage::schedule_flush() {
           }
           return G_SOURCE_CONTINUE;
         },
-        new std::weak_ptr<GtkPage>(weak_from_this()),
-        +[](gpointer data) { delete static_cast<std::weak_ptr<GtkPage>*>(data); });
-    g_source_attach(flush_source_, g_main_context_default());
+        std::make_unique<std::weak_ptr<GtkPage>>(weak_from_this()).release(),
+        deleter_for<std::weak_ptr<GtkPage>>());
+    g_source_attach(flush_source_.get(), g_main_context_default());
   }
-  g_source_set_ready_time(flush_source_, 0);
+  g_source_set_ready_time(flush_source_.get(), 0);
 }
 
 void GtkPage::run_script(const std::string& script) {
@@ -77,11 +70,10 @@ void GtkPage::note_commit(const char* uri) {
   sender_.committed_url = uri != nullptr ? uri : "";
   ++sender_.generation;
   committed_origin_ = "null";
-  WebKitSecurityOrigin* security =
+  g_autoptr(WebKitSecurityOrigin) security =
       uri != nullptr ? webkit_security_origin_new_for_uri(uri) : nullptr;
   if (security == nullptr) return;
   if (g_autofree char* text = webkit_security_origin_to_string(security)) committed_origin_ = text;
-  webkit_security_origin_unref(security);
 }
 
 void GtkPage::attach(const std::shared_ptr<GtkPage>& page, WebKitWebView* view) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gtk/owned.hpp"
 #include "platform/platform.hpp"
 #include "platform/script_batch.hpp"
 
@@ -16,7 +17,7 @@ class GtkPage final : public Page, public std::enable_shared_from_this<GtkPage> 
  public:
   GtkPage(std::string label, PageHooks hooks)
       : label_(std::move(label)), hooks_(std::move(hooks)) {}
-  ~GtkPage() override;
+  ~GtkPage() override = default;
   GtkPage(const GtkPage&) = delete;
   GtkPage& operator=(const GtkPage&) = delete;
 
@@ -54,7 +55,7 @@ class GtkPage final : public Page, public std::enable_shared_from_this<GtkPage> 
   std::string committed_origin_ = "null";
   Sender sender_;
   ScriptBatch batch_;
-  GSource* flush_source_ = nullptr;
+  AttachedSource flush_source_;
 };
 
 // The page of a web view, or nullptr for a view Morva did not make or one being torn down.

@@ -27,6 +27,7 @@
 #include "platform/gtk/menu_popup.hpp"
 #include "platform/gtk/network_watch.hpp"
 #include "platform/gtk/notifications.hpp"
+#include "platform/gtk/owned.hpp"
 #include "platform/gtk/renderer_choice.hpp"
 #include "platform/gtk/scheme_requests.hpp"
 #include "platform/gtk/web_view.hpp"
@@ -45,15 +46,13 @@ class GtkPlatform final : public Platform {
   explicit GtkPlatform(const std::string& app_identifier) : app_identifier_(app_identifier) {
     // One instance per session: a second start hands over to the first, which comes to the
     // front, and ends with status 0. Without a session bus every start runs on its own.
-    app_ = gtk_application_new(app_identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    application_.reset(gtk_application_new(app_identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    app_ = application_.get();
     g_set_application_name(std::string(names::kShellWord).c_str());
   }
-  ~GtkPlatform() override {
-    // Both act on the application, so they go before it.
-    menu_bar_.reset();
-    network_watch_.reset();
-    g_object_unref(app_);
-  }
+  // The menu bar and the network watch act on the application: declared after it, they go
+  // before it.
+  ~GtkPlatform() override = default;
 
   void post(std::function<void()> work) override { post_to_main(std::move(work)); }
   bool on_loop_thread() const override { return on_main_thread(); }
@@ -206,6 +205,7 @@ class GtkPlatform final : public Platform {
     return G_SOURCE_CONTINUE;
   }
 
+  Owned<GtkApplication> application_;
   std::string app_identifier_;
   GtkApplication* app_ = nullptr;
   EventSink* sink_ = nullptr;

@@ -2,7 +2,10 @@
 
 #include <glib.h>
 
+#include <memory>
+
 #include "base/guard.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -18,9 +21,10 @@ void attach(GSource* source, std::function<void()> work) {
         guarded("posted work", [&] { static_cast<Work*>(data)->run(); });
         return G_SOURCE_REMOVE;
       },
-      new Work{std::move(work)}, +[](gpointer data) { delete static_cast<Work*>(data); });
+      std::make_unique<Work>(Work{std::move(work)}).release(), deleter_for<Work>());
+  // The loop keeps the source from here on.
   g_source_attach(source, g_main_context_default());
-  g_source_unref(source);
+  const OwnedSource ours(source);
 }
 
 }  // namespace

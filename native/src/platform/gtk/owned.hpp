@@ -37,6 +37,28 @@ inline void attach_text(gpointer object, const char* key, const std::string& tex
   g_object_set_data_full(G_OBJECT(object), key, g_strdup(text.c_str()), g_free);
 }
 
+// The destroy notification for data of type T that its holder owns: frees it the one time the
+// holder is done with it.
+template <class T>
+GDestroyNotify deleter_for() {
+  return +[](gpointer data) { std::default_delete<T>()(static_cast<T*>(data)); };
+}
+
+struct SourceUnref {
+  void operator()(GSource* source) const { g_source_unref(source); }
+};
+struct SourceDestroy {
+  void operator()(GSource* source) const {
+    g_source_destroy(source);
+    g_source_unref(source);
+  }
+};
+
+// One reference to a main loop source.
+using OwnedSource = std::unique_ptr<GSource, SourceUnref>;
+// A source that is taken off its loop when its holder goes.
+using AttachedSource = std::unique_ptr<GSource, SourceDestroy>;
+
 // Attaches `value` to `object` under `key`: it is destroyed with the object, or when another
 // value is attached under the same key. Returns it, still owned by the object.
 template <class T>
