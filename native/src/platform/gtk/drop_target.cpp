@@ -90,10 +90,7 @@ std::vector<std::string> uris_of(const GValue* value) {
   if (value == nullptr || !G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return uris;
   for (auto* item = static_cast<GSList*>(g_value_get_boxed(value)); item != nullptr;
        item = item->next) {
-    if (char* uri = g_file_get_uri(G_FILE(item->data))) {
-      uris.emplace_back(uri);
-      g_free(uri);
-    }
+    if (g_autofree char* uri = g_file_get_uri(G_FILE(item->data))) uris.emplace_back(uri);
   }
   return uris;
 }
@@ -203,23 +200,20 @@ gboolean on_drop(GtkDropTargetAsync* target, GdkDrop* drop, double x, double y, 
 // view's drop targets, all of them WebKit's at this point, come off the view. They stay alive
 // as long as the view, since WebKit may still hold them.
 void detach_engine_drop_targets(WebKitWebView* view) {
-  GPtrArray* detached = g_ptr_array_new_with_free_func(g_object_unref);
-  GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(view));
-  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
-    auto* controller = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i));
-    if (GTK_IS_DROP_TARGET_ASYNC(controller) || GTK_IS_DROP_TARGET(controller)) {
-      g_ptr_array_add(detached, controller);  // takes the reference
-    } else {
-      g_object_unref(controller);
+  using Controllers = std::vector<Owned<GtkEventController>>;
+  auto detached = std::make_unique<Controllers>();
+  const Owned<GListModel> controllers(gtk_widget_observe_controllers(GTK_WIDGET(view)));
+  for (guint i = 0; i < g_list_model_get_n_items(controllers.get()); ++i) {
+    Owned<GtkEventController> controller(
+        GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers.get(), i)));
+    if (GTK_IS_DROP_TARGET_ASYNC(controller.get()) || GTK_IS_DROP_TARGET(controller.get())) {
+      detached->push_back(std::move(controller));
     }
   }
-  g_object_unref(controllers);
-  for (guint i = 0; i < detached->len; ++i) {
-    gtk_widget_remove_controller(GTK_WIDGET(view),
-                                 GTK_EVENT_CONTROLLER(g_ptr_array_index(detached, i)));
+  for (const auto& controller : *detached) {
+    gtk_widget_remove_controller(GTK_WIDGET(view), controller.get());
   }
-  g_object_set_data_full(G_OBJECT(view), "morva-engine-drop-targets", detached,
-                         reinterpret_cast<GDestroyNotify>(g_ptr_array_unref));
+  attach_owned(view, "morva-engine-drop-targets", std::move(detached));
 }
 
 }  // namespace

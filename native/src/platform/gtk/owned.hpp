@@ -70,6 +70,14 @@ T* attach_owned(gpointer object, const char* key, std::unique_ptr<T> value) {
   return held;
 }
 
+// Attaches a reference to the GObject `value` to `object` under `key`, given up with the object.
+template <class T>
+T* attach_object(gpointer object, const char* key, Owned<T> value) {
+  T* held = value.release();
+  g_object_set_data_full(G_OBJECT(object), key, held, g_object_unref);
+  return held;
+}
+
 // Connects `handler` to `signal` of `instance` with `data` as its user data, which the
 // connection owns: it is destroyed when the handler is disconnected or the instance goes.
 template <class T>

@@ -7,6 +7,7 @@
 #include "platform/gtk/file_chooser.hpp"
 #include "platform/gtk/navigation_policy.hpp"
 #include "platform/gtk/notifications.hpp"
+#include "platform/gtk/owned.hpp"
 #include "platform/gtk/permission_requests.hpp"
 #include "platform/gtk/process_end.hpp"
 #include "platform/gtk/script_dialogs.hpp"
@@ -21,9 +22,11 @@ double string_length(JSCValue* value) {
   JSCContext* context = jsc_value_get_context(value);
   auto* length_of = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(context), kKey));
   if (length_of == nullptr) {
-    length_of = jsc_context_evaluate(
-        context, "(function (s) { return typeof s === 'string' ? s.length : -1 })", -1);
-    g_object_set_data_full(G_OBJECT(context), kKey, length_of, g_object_unref);
+    // Made once per context, which keeps it.
+    Owned<JSCValue> made(jsc_context_evaluate(
+        context, "(function (s) { return typeof s === 'string' ? s.length : -1 })", -1));
+    length_of = made.get();
+    attach_object(context, kKey, std::move(made));
   }
   g_autoptr(JSCValue) length =
       jsc_value_function_call(length_of, JSC_TYPE_VALUE, value, G_TYPE_NONE);
@@ -86,15 +89,14 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 WebKitNetworkSession* persistent_session(const std::string& app_identifier) {
   static WebKitNetworkSession* session = nullptr;
   if (session != nullptr) return session;
-  char* data_dir = g_build_filename(g_get_user_data_dir(), app_identifier.c_str(), nullptr);
-  char* cache_dir = g_build_filename(g_get_user_cache_dir(), app_identifier.c_str(), nullptr);
+  g_autofree char* data_dir =
+      g_build_filename(g_get_user_data_dir(), app_identifier.c_str(), nullptr);
+  g_autofree char* cache_dir =
+      g_build_filename(g_get_user_cache_dir(), app_identifier.c_str(), nullptr);
   session = webkit_network_session_new(data_dir, cache_dir);
-  char* cookies = g_build_filename(data_dir, "cookies.sqlite", nullptr);
+  g_autofree char* cookies = g_build_filename(data_dir, "cookies.sqlite", nullptr);
   webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session),
                                                cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  g_free(cookies);
-  g_free(cache_dir);
-  g_free(data_dir);
   answer_downloads(session);
   return session;
 }
@@ -102,13 +104,14 @@ WebKitNetworkSession* persistent_session(const std::string& app_identifier) {
 WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<GtkPage>& page,
                                WebKitNetworkSession* session) {
   const WindowSettings& s = *spec.settings;
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  // Both go with the view, which takes references of its own.
+  const Owned<WebKitUserContentManager> owned_content(webkit_user_content_manager_new());
+  WebKitUserContentManager* content = owned_content.get();
   for (const auto& script : spec.hooks.scripts) {
-    WebKitUserScript* user_script =
+    g_autoptr(WebKitUserScript) user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, user_script);
-    webkit_user_script_unref(user_script);
   }
   webkit_user_content_manager_register_script_message_handler(content, "ipc", nullptr);
   // The view keeps its page alive (GtkPage::attach), and the content manager dies with the view.
@@ -120,7 +123,8 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
   }
   add_clipboard_world(content, page.get());
 
-  WebKitSettings* settings = webkit_settings_new();
+  const Owned<WebKitSettings> owned_settings(webkit_settings_new());
+  WebKitSettings* settings = owned_settings.get();
   webkit_settings_set_enable_developer_extras(settings, s.devtools.value_or(false));
   webkit_settings_set_enable_javascript(settings, !s.javascript_disabled);
   if (s.user_agent) webkit_settings_set_user_agent(settings, s.user_agent->c_str());
@@ -132,8 +136,6 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
   auto* view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
                                    "user-content-manager", content, "settings", settings, nullptr));
-  g_object_unref(settings);
-  g_object_unref(content);
   GtkPage::attach(page, view);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), page.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), page.get());
