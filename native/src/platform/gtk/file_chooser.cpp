@@ -5,58 +5,54 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/guard.hpp"
 #include "platform/gtk/gtk_page.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
 
 // A dialog on screen and the request it answers; both live until the user answers.
 struct OpenDialog {
-  GtkFileChooserNative* dialog;
-  WebKitFileChooserRequest* request;
+  Owned<GtkFileChooserNative> dialog;
+  Owned<WebKitFileChooserRequest> request;
 };
 
 std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
   std::vector<std::string> paths;
-  GListModel* files = gtk_file_chooser_get_files(chooser);
-  const guint count = g_list_model_get_n_items(files);
+  const Owned<GListModel> files(gtk_file_chooser_get_files(chooser));
+  const guint count = g_list_model_get_n_items(files.get());
   for (guint i = 0; i < count; ++i) {
-    auto* file = G_FILE(g_list_model_get_item(files, i));
-    if (char* path = g_file_get_path(file)) {
-      paths.emplace_back(path);
-      g_free(path);
-    }
-    g_object_unref(file);
+    const Owned<GFile> file(G_FILE(g_list_model_get_item(files.get(), i)));
+    if (g_autofree char* path = g_file_get_path(file.get())) paths.emplace_back(path);
   }
-  g_object_unref(files);
   return paths;
 }
 
 void on_response(GtkNativeDialog*, int response, gpointer data) {
-  auto* open = static_cast<OpenDialog*>(data);
+  // The dialog answers once: what it held goes with the answer.
+  const std::unique_ptr<OpenDialog> open(static_cast<OpenDialog*>(data));
   guarded(
       "a file dialog's answer",
       [&] {
         std::vector<std::string> paths;
-        if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(open->dialog));
+        if (response == GTK_RESPONSE_ACCEPT)
+          paths = chosen_paths(GTK_FILE_CHOOSER(open->dialog.get()));
         if (paths.empty()) {
           // A request that is never answered leaves the page waiting for good.
-          webkit_file_chooser_request_cancel(open->request);
+          webkit_file_chooser_request_cancel(open->request.get());
           return;
         }
         std::vector<const char*> list;
         for (const auto& path : paths) list.push_back(path.c_str());
         list.push_back(nullptr);
-        webkit_file_chooser_request_select_files(open->request, list.data());
+        webkit_file_chooser_request_select_files(open->request.get(), list.data());
       },
-      [&] { webkit_file_chooser_request_cancel(open->request); });
-  g_object_unref(open->request);
-  g_object_unref(open->dialog);
-  delete open;
+      [&] { webkit_file_chooser_request_cancel(open->request.get()); });
 }
 
 gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
@@ -81,8 +77,10 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
             gtk_file_chooser_native_new(setup.title.c_str(), parent, action, nullptr, nullptr);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
         gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), setup.multiple);
-        auto* open = new OpenDialog{dialog, WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request))};
-        g_signal_connect(dialog, "response", G_CALLBACK(on_response), open);
+        // Held until the dialog answers (on_response).
+        auto open = std::make_unique<OpenDialog>(
+            OpenDialog{Owned<GtkFileChooserNative>(dialog), take_ref(request)});
+        g_signal_connect(dialog, "response", G_CALLBACK(on_response), open.release());
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
       },
       [&] { webkit_file_chooser_request_cancel(request); });
