@@ -9,11 +9,13 @@
 #include <gtk/gtk.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/guard.hpp"
 #include "platform/gtk/gtk_page.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -24,17 +26,27 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 // The action a service reports when the notification itself is clicked.
 constexpr const char* kDefaultAction = "default";
 
+void on_page_closed(WebKitNotification* notification, gpointer);
+
 // A page's notification the desktop may still report on: the engine's object, which delivers
 // clicks and closes to the page, and the view that showed it, whose window a click presents.
 struct ShownNotification {
-  WebKitNotification* notification;
+  ShownNotification(WebKitNotification* shown, GtkWidget* shown_in)
+      : notification(take_ref(shown)),
+        closed_handler(g_signal_connect(shown, "closed", G_CALLBACK(on_page_closed), nullptr)),
+        view(shown_in) {}
+  ~ShownNotification() { g_signal_handler_disconnect(notification.get(), closed_handler); }
+  ShownNotification(const ShownNotification&) = delete;
+  ShownNotification& operator=(const ShownNotification&) = delete;
+
+  Owned<WebKitNotification> notification;
   gulong closed_handler;
-  GWeakRef view;
+  WeakRef<GtkWidget> view;
 };
 
 struct DesktopNotifications {
   std::shared_ptr<NotificationRegistry> registry;
-  std::map<std::uint64_t, ShownNotification*> live;
+  std::map<std::uint64_t, std::unique_ptr<ShownNotification>> live;
   GDBusConnection* bus = nullptr;  // the application's own connection, once asked for
   // The desktop's leave to take the focus, which it sends just before reporting a click, by
   // desktop id: without it a desktop may only mark the window as wanting attention.
@@ -61,12 +73,7 @@ void forget(std::uint64_t page_id) {
   auto& n = desktop_notifications();
   const auto it = n.live.find(page_id);
   if (it == n.live.end()) return;
-  ShownNotification* live = it->second;
   n.live.erase(it);
-  g_signal_handler_disconnect(live->notification, live->closed_handler);
-  g_object_unref(live->notification);
-  g_weak_ref_clear(&live->view);
-  delete live;
 }
 
 void withdraw(std::uint32_t desktop_id) {
@@ -97,14 +104,14 @@ void on_service_signal(GDBusConnection*, const char*, const char*, const char*, 
       const auto page_id = n.registry->clicked(desktop_id);
       const auto it = page_id ? n.live.find(*page_id) : n.live.end();
       if (it == n.live.end()) return;
-      if (auto* view = static_cast<GtkWidget*>(g_weak_ref_get(&it->second->view))) {
-        if (GtkRoot* root = gtk_widget_get_root(view); root != nullptr && GTK_IS_WINDOW(root)) {
+      if (const auto view = it->second->view.get()) {
+        if (GtkRoot* root = gtk_widget_get_root(view.get());
+            root != nullptr && GTK_IS_WINDOW(root)) {
           if (!token.empty()) gtk_window_set_startup_id(GTK_WINDOW(root), token.mapped().c_str());
           gtk_window_present(GTK_WINDOW(root));
         }
-        g_object_unref(view);
       }
-      webkit_notification_clicked(it->second->notification);
+      webkit_notification_clicked(it->second->notification.get());
     } else if (g_strcmp0(signal, "NotificationClosed") == 0 &&
                g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
       guint32 desktop_id = 0;
@@ -115,11 +122,9 @@ void on_service_signal(GDBusConnection*, const char*, const char*, const char*, 
       const auto it = page_id ? n.live.find(*page_id) : n.live.end();
       if (it == n.live.end()) return;
       // Closed on the desktop: the page hears of it, and its own close is not sent back.
-      WebKitNotification* notification =
-          WEBKIT_NOTIFICATION(g_object_ref(it->second->notification));
+      const auto notification = take_ref(it->second->notification.get());
       forget(*page_id);
-      webkit_notification_close(notification);
-      g_object_unref(notification);
+      webkit_notification_close(notification.get());
     }
   });
 }
@@ -149,9 +154,10 @@ struct Pending {
 };
 
 void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* pending = static_cast<Pending*>(data);
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  g_autoptr(GError) error = nullptr;
+  const OwnedVariant reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
   guarded("a desktop notification shown", [&] {
     auto& n = desktop_notifications();
     if (reply == nullptr) {
@@ -161,18 +167,16 @@ void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
       return;
     }
     guint32 desktop_id = 0;
-    g_variant_get(reply, "(u)", &desktop_id);
+    g_variant_get(reply.get(), "(u)", &desktop_id);
     if (auto unwanted = n.registry->shown(pending->page_id, desktop_id)) {
       withdraw(*unwanted);
       forget(pending->page_id);
     }
   });
-  if (reply != nullptr) g_variant_unref(reply);
-  g_clear_error(&error);
-  delete pending;
 }
 
-void notify(GDBusConnection* bus, Pending* pending, bool body_markup) {
+// The call owns `pending` until on_notified.
+void notify(GDBusConnection* bus, std::unique_ptr<Pending> pending, bool body_markup) {
   const DesktopNotification& c = pending->content;
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
@@ -187,16 +191,16 @@ void notify(GDBusConnection* bus, Pending* pending, bool body_markup) {
       bus, kService, kPath, kInterface, "Notify",
       g_variant_new("(susssasa{sv}i)", c.app_name.c_str(), c.replaces, c.app_icon.c_str(),
                     c.summary.c_str(), body.c_str(), &actions, &hints, -1),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_notified, pending);
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_notified, pending.release());
 }
 
 // The service's capabilities are asked for every notification, so that a service started or
 // replaced while Morva runs is met as it is.
 void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* pending = static_cast<Pending*>(data);
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  bool sent = false;
+  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  g_autoptr(GError) error = nullptr;
+  const OwnedVariant reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
   guarded("a desktop notification service's answer", [&] {
     if (reply == nullptr) {
       report_missing(error->message);
@@ -205,18 +209,13 @@ void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
       return;
     }
     bool markup = false;
-    GVariantIter* iter = nullptr;
-    g_variant_get(reply, "(as)", &iter);
+    g_autoptr(GVariantIter) iter = nullptr;
+    g_variant_get(reply.get(), "(as)", &iter);
     const char* capability = nullptr;
     while (g_variant_iter_next(iter, "&s", &capability))
       markup = markup || g_strcmp0(capability, "body-markup") == 0;
-    g_variant_iter_free(iter);
-    notify(G_DBUS_CONNECTION(source), pending, markup);
-    sent = true;
+    notify(G_DBUS_CONNECTION(source), std::move(pending), markup);
   });
-  if (reply != nullptr) g_variant_unref(reply);
-  g_clear_error(&error);
-  if (!sent) delete pending;
 }
 
 void on_page_closed(WebKitNotification* notification, gpointer) {
@@ -251,14 +250,11 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
     auto show = n.registry->show(shown);
     for (const std::uint64_t done : show.dropped) forget(done);
     forget(shown.id);
-    auto* live = new ShownNotification{WEBKIT_NOTIFICATION(g_object_ref(notification)), 0, {}};
-    g_weak_ref_init(&live->view, view);
-    live->closed_handler =
-        g_signal_connect(notification, "closed", G_CALLBACK(on_page_closed), nullptr);
-    n.live[shown.id] = live;
-    g_dbus_connection_call(bus, kService, kPath, kInterface, "GetCapabilities", nullptr,
-                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                           on_capabilities, new Pending{shown.id, std::move(show.content)});
+    n.live[shown.id] = std::make_unique<ShownNotification>(notification, GTK_WIDGET(view));
+    g_dbus_connection_call(
+        bus, kService, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_capabilities,
+        std::make_unique<Pending>(Pending{shown.id, std::move(show.content)}).release());
   });
   // Handled here in every case: the engine's own handling would show it a second time.
   return TRUE;
