@@ -76,22 +76,26 @@ void GtkPage::note_commit(const char* uri) {
   if (g_autofree char* text = webkit_security_origin_to_string(security)) committed_origin_ = text;
 }
 
+// What a view holds of its page: the page lives as long as the view, and hears when it goes.
+struct GtkPage::ViewHold {
+  explicit ViewHold(std::shared_ptr<GtkPage> held) : page(std::move(held)) {}
+  ViewHold(const ViewHold&) = delete;
+  ViewHold& operator=(const ViewHold&) = delete;
+  ~ViewHold() { page->view_ = nullptr; }
+
+  std::shared_ptr<GtkPage> page;
+};
+
 void GtkPage::attach(const std::shared_ptr<GtkPage>& page, WebKitWebView* view) {
   page->view_ = view;
   // The view holds a reference to its page; dropping it detaches the page.
-  g_object_set_data_full(
-      G_OBJECT(view), kPageKey, new std::shared_ptr<GtkPage>(page), +[](gpointer data) {
-        auto* holder = static_cast<std::shared_ptr<GtkPage>*>(data);
-        (*holder)->view_ = nullptr;
-        delete holder;
-      });
+  attach_owned(view, kPageKey, std::make_unique<ViewHold>(page));
 }
 
 GtkPage* page_of(WebKitWebView* view) {
   if (view == nullptr) return nullptr;
-  auto* holder =
-      static_cast<std::shared_ptr<GtkPage>*>(g_object_get_data(G_OBJECT(view), kPageKey));
-  return holder != nullptr ? holder->get() : nullptr;
+  auto* hold = static_cast<GtkPage::ViewHold*>(g_object_get_data(G_OBJECT(view), kPageKey));
+  return hold != nullptr ? hold->page.get() : nullptr;
 }
 
 }  // namespace morva::platform::gtk

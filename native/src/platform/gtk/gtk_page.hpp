@@ -43,6 +43,7 @@ class GtkPage final : public Page, public std::enable_shared_from_this<GtkPage> 
   // Ties the page to `view` for the view's lifetime: page_of(view) finds it until the view is
   // finalised, and the page forgets the view then.
   static void attach(const std::shared_ptr<GtkPage>& page, WebKitWebView* view);
+  struct ViewHold;
 
  private:
   void run_script(const std::string& script);

@@ -37,10 +37,11 @@ void on_closed(GtkPopover* popover, gpointer) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT_IDLE,
       [](gpointer p) {
-        forget(static_cast<GtkWidget*>(p));
+        forget(static_cast<Owned<GtkWidget>*>(p)->get());
         return G_SOURCE_REMOVE;
       },
-      take_ref(GTK_WIDGET(popover)).release(), g_object_unref);
+      std::make_unique<Owned<GtkWidget>>(take_ref(GTK_WIDGET(popover))).release(),
+      deleter_for<Owned<GtkWidget>>());
 }
 
 // The anchor is going with its window. A child left on a parent that is finalised keeps a
