@@ -42,6 +42,25 @@ bool starts_with_nocase(std::string_view text, std::size_t at, std::string_view 
   return true;
 }
 
+// Whether text[i] belongs to a quoted string (its quotes included), keeping `quote` (the open
+// quote's character, or 0) up to date; an escaped character is stepped over with its backslash.
+bool step_over_quotes(std::string_view text, std::size_t& i, char& quote) {
+  const char c = text[i];
+  if (quote != 0) {
+    if (c == '\\') {
+      ++i;
+    } else if (c == quote) {
+      quote = 0;
+    }
+    return true;
+  }
+  if (c == '"' || c == '\'') {
+    quote = c;
+    return true;
+  }
+  return false;
+}
+
 // Splits at `separator` outside quotes and brackets.
 std::vector<std::string_view> split_top_level(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -49,15 +68,9 @@ std::vector<std::string_view> split_top_level(std::string_view text, char separa
   char quote = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (step_over_quotes(text, i, quote)) continue;
     const char c = text[i];
-    if (quote != 0) {
-      if (c == '\\')
-        ++i;
-      else if (c == quote)
-        quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '(' || c == '[') {
+    if (c == '(' || c == '[') {
       ++depth;
     } else if ((c == ')' || c == ']') && depth > 0) {
       --depth;
@@ -483,15 +496,9 @@ std::size_t block_end(std::string_view css, std::size_t open) {
   int depth = 0;
   char quote = 0;
   for (std::size_t i = open; i < css.size(); ++i) {
+    if (step_over_quotes(css, i, quote)) continue;
     const char c = css[i];
-    if (quote != 0) {
-      if (c == '\\')
-        ++i;
-      else if (c == quote)
-        quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '{') {
+    if (c == '{') {
       ++depth;
     } else if (c == '}' && --depth == 0) {
       return i;
