@@ -8,7 +8,7 @@
 namespace morva::platform::gtk {
 
 // A top-level window for `spec`, wired to tell `sink` of close requests and of its end. Its
-// content area draws the spec's loading screen until a web view is put in it. It is not shown
+// content area draws the window's loading screen until a web view is put in it. It is not shown
 // yet.
 GtkWindow* create_window(GtkApplication* app, const WindowSpec& spec, EventSink& sink);
 
