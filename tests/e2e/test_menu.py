@@ -132,8 +132,14 @@ class ItemsChosenWithTheMouse(KeysTestCase):
         screen.run("xdotool", "mousemove", *map(str, titles[WINDOW_MENU[0]]))
         screen.run("xdotool", "type", "a")
         self.next_report("input", field="a")
+        # What the screen shows under the Edit title with the menu closed, to know when it has
+        # closed again: a key typed while the menu is still going away would reach the menu.
+        x, _ = titles[EDIT_MENU[0]]
+        _, top = self.bar.titles()
+        closed = self.bar.item_lines(x, top)
         self.bar.open(EDIT_MENU)
         screen.run("xdotool", "key", "Escape")
+        wait_for(lambda: self.bar.item_lines(x, top) == closed, what="the Edit menu to close")
         screen.run("xdotool", "type", "b")
         self.next_report("input", field="ab")
         self.bar.choose(EDIT_MENU, "Select All")

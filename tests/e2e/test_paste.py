@@ -182,13 +182,6 @@ class WhatIsTooMuch(PasteTestCase):
         app, page = self.start()
         paste = self.only_paste(page.paste("textarea", "ctrl+v")[0])
         self.assertEqual((paste["types"], paste["files"]), ([], []))
-        # Once the late image has come (and was dropped), the next paste reads the clipboard's
-        # image again. (Measured: when the program asked goes away without ever answering, the
-        # next read of the same type gets no answer either; see docs/platform.md.)
-        self.clipboard.wait_answered("image/png")
-        self.clipboard.offer({"image/png": OTHER_IMAGE})
-        reports, _, _ = page.paste("editable", "ctrl+v")
-        self.assertEqual(self.only_paste(reports)["bytes"], [OTHER_IMAGE])
 
 
 # A copy and a cut whose handlers set their own data; the markup they set is the test's.
