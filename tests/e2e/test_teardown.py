@@ -85,13 +85,21 @@ class Drags(E2ETestCase):
         for step in range(3):
             second.move(left + 320 + 10 * step, top + 320)
         self.assertEqual(first.wait_finished(), (False, 0))
+        # Had the view asked the second source for its items already, that answer would go out
+        # now, while the first drag's reads are still out.
+        second.answer_queued()
 
-        # The first source answers late; the second drag, whose reads waited behind those, is
-        # dropped, and the page hears of it alone.
+        # The first source answers late. The page is told of the second drag's enter, with its
+        # own items; then it is dropped, and the page hears of that alone.
         first.release()
+        is_drag = lambda r, kind: r.get("kind") == "drag" and r["drag"]["type"] == kind
+        entered = wait_for(
+            lambda: second.answer_queued() or next(
+                (r for r in self.server.reports if is_drag(r, "enter")), None),
+            what="the second drag's enter")
+        self.assertEqual(entered["drag"]["paths"], [str(self.files[1])])
         self.assertEqual(second.drop(), (True, second.copy))
-        dropped = self.server.wait_report(
-            lambda r: r.get("kind") == "drag" and r["drag"]["type"] == "drop")
+        dropped = self.server.wait_report(lambda r: is_drag(r, "drop"))
         self.assertEqual(dropped["drag"]["paths"], [str(self.files[1])])
         # The page numbers what it hears: once every report before the drop is in, nothing of
         # the first drag reached it.

@@ -280,6 +280,7 @@ def _xlib():
     x.XPending.argtypes = [ctypes.c_void_p]
     x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
     x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     x.XCloseDisplay.argtypes = [ctypes.c_void_p]
     return x
@@ -386,6 +387,18 @@ class Drag:
         self._send("XdndDrop", self.source, 0, 0)
         self._pump(lambda: self.finished is not None)
         return self.finished
+
+    def answer_queued(self):
+        """Handles what the drop site has sent so far, answering any request for the data that
+        has come, and returns without waiting for more (None)."""
+        self.x.XSync(self.dpy, 0)
+        self._pump(lambda: not self.x.XPending(self.dpy))
+
+    def answer_queued(self):
+        """Handles what the drop site has sent so far, answering any request for the data that
+        has come, and returns without waiting for more (None)."""
+        self.x.XSync(self.dpy, 0)
+        self._pump(lambda: not self.x.XPending(self.dpy))
 
     def hold(self):
         """From now on the site's requests for the data are kept unanswered."""

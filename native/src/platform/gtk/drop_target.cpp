@@ -5,6 +5,11 @@
 // takes a round trip: the enter is told when they arrive, and motions before it only move the
 // position the enter will carry. The read holds the drop target, not the view: the window may
 // close before it comes back.
+//
+// A drag's reads wait while reads of an earlier drag are still out. GDK's X11 backend hands the
+// answer to a read to the oldest read still out for the same selection and type, whoever's
+// answer it is: a source that answers late would otherwise fill the next drag's read with its own
+// items, and the page would be told of the wrong files.
 
 #include "platform/gtk/drop_target.hpp"
 
@@ -24,6 +29,8 @@ namespace {
 
 constexpr const char* kStateKey = "morva-drag";
 
+using WhenRead = void (*)(GtkDropTargetAsync* target, std::vector<std::string> uris);
+
 // The drag in progress over one view.
 struct DragState {
   explicit DragState(WebKitWebView* over) : view(over) {}
@@ -31,10 +38,13 @@ struct DragState {
   // Weak: a read of the items that is still out keeps the controller, and so this state, alive
   // after the view has gone.
   WeakRef<WebKitWebView> view;
-  Owned<GdkDrop> drop;      // while a drag is over the view
-  unsigned generation = 0;  // tells a late read of an earlier drag from this one's
-  bool entered = false;     // the hooks were told of the enter
-  bool dropped = false;     // dropped, and the drop not finished yet
+  Owned<GdkDrop> drop;         // while a drag is over the view
+  unsigned generation = 0;     // tells a late read of an earlier drag from this one's
+  unsigned reads = 0;          // this drag's reads still out
+  unsigned earlier_reads = 0;  // reads of earlier drags still out
+  WhenRead waiting = nullptr;  // this drag's read, until those are in
+  bool entered = false;        // the hooks were told of the enter
+  bool dropped = false;        // dropped, and the drop not finished yet
   double x = 0;
   double y = 0;
   DragAnswer answer = {};
@@ -74,10 +84,11 @@ void forget(DragState& state) {
   finish(state, static_cast<GdkDragAction>(0));
   state.drop.reset();
   ++state.generation;
+  state.earlier_reads += state.reads;
+  state.reads = 0;
+  state.waiting = nullptr;
   state.entered = false;
 }
-
-using WhenRead = void (*)(GtkDropTargetAsync* target, std::vector<std::string> uris);
 
 struct PendingRead {
   Owned<GtkDropTargetAsync> target;
@@ -95,6 +106,8 @@ std::vector<std::string> uris_of(const GValue* value) {
   return uris;
 }
 
+void issue_read(GtkDropTargetAsync* target, WhenRead then);
+
 void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingRead> pending(static_cast<PendingRead*>(data));
   guarded("a drag's items", [&] {
@@ -103,15 +116,35 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     const GValue* value = gdk_drop_read_value_finish(GDK_DROP(source), result, &error);
     g_clear_error(&error);
     GtkDropTargetAsync* target = pending->target.get();
-    if (state_of(target).generation == pending->generation) pending->then(target, uris_of(value));
+    DragState& state = state_of(target);
+    if (state.generation == pending->generation) {
+      --state.reads;
+      pending->then(target, uris_of(value));
+      return;
+    }
+    if (--state.earlier_reads == 0 && state.waiting != nullptr) {
+      issue_read(target, std::exchange(state.waiting, nullptr));
+    }
   });
 }
 
-void read_uris(GtkDropTargetAsync* target, WhenRead then) {
+void issue_read(GtkDropTargetAsync* target, WhenRead then) {
   DragState& state = state_of(target);
+  ++state.reads;
   auto* pending = new PendingRead{take_ref(target), state.generation, then};
   gdk_drop_read_value_async(state.drop.get(), GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, nullptr,
                             on_read, pending);
+}
+
+// Reads the drag's items, once no earlier drag's read is out. A read that has to wait takes the
+// place of one already waiting: the drop's read replaces the enter's, and tells the enter too.
+void read_uris(GtkDropTargetAsync* target, WhenRead then) {
+  DragState& state = state_of(target);
+  if (state.earlier_reads > 0) {
+    state.waiting = then;
+    return;
+  }
+  issue_read(target, then);
 }
 
 void enter_with(GtkDropTargetAsync* target, std::vector<std::string> uris) {
