@@ -37,6 +37,10 @@ class SlowProvider(Gdk.ContentProvider):
         def answer():
             try:
                 stream.write_all(self.data, None)
+                # Closed and synced before it is said: the answer has then reached the X server,
+                # and the program may be ended at once without leaving the reader waiting.
+                stream.close(None)
+                Gdk.Display.get_default().sync()
                 print(f"answered {self.mime}", flush=True)
                 task.return_boolean(True)
             except GLib.Error as error:

@@ -183,6 +183,18 @@ class WhatIsTooMuch(PasteTestCase):
         paste = self.only_paste(page.paste("textarea", "ctrl+v")[0])
         self.assertEqual((paste["types"], paste["files"]), ([], []))
 
+    def test_a_program_that_quits_without_answering_holds_up_no_later_paste(self):
+        # The program that owns the clipboard is asked for its image and never answers.
+        self.clipboard.offer({"image/png": IMAGE}, delay=600)
+        app, page = self.start()
+        first = self.only_paste(page.paste("textarea", "ctrl+v")[0])
+        self.assertEqual(first["files"], [])
+        # It quits; another program's image is pasted, and the page has it (and goes on: the
+        # marker key after the paste reaches it).
+        self.clipboard.offer({"image/png": OTHER_IMAGE})
+        reports, _, _ = page.paste("textarea", "ctrl+v")
+        self.assertEqual(self.only_paste(reports)["bytes"], [OTHER_IMAGE])
+
 
 # A copy and a cut whose handlers set their own data; the markup they set is the test's.
 COPY_PAGE = PAGE + """<script>

@@ -90,6 +90,7 @@ class Answers(E2ETestCase):
                 {"link.download = '';" if download else ""}
                 link.textContent = 'download';
                 link.style = 'display:block;height:90vh';
+                link.addEventListener('click', () => report({{kind: 'clicked'}}));
                 document.body.append(link);
                 function act() {{
                   setTimeout(() => report({{kind: 'after', href: location.href}}), 2000);
@@ -97,8 +98,13 @@ class Answers(E2ETestCase):
                 after = click_until(app, lambda: first(self.server, "after"), "the page's report")
                 self.assertEqual(after["href"], CHAT_URL)
                 self.assertEqual(len(reports(self.server, "load")), 1, "the page was loaded again")
-                self.assertTrue(unshowable.requested.is_set() if not download
-                                else f"/{name}" in self.server.requests, "nothing was fetched")
+                if download:
+                    # The engine may give the download up before it asks the server for it:
+                    # what shows that it was started is the page's own click on the link.
+                    self.assertIsNotNone(first(self.server, "clicked"), "the link was not clicked")
+                else:
+                    # Only the response tells the engine that it cannot show it.
+                    self.assertTrue(unshowable.requested.is_set(), "nothing was fetched")
                 written = [str(p) for p in Path(app.home).rglob(f"*{name}*")]
                 self.assertEqual(written, [])
                 app.close()

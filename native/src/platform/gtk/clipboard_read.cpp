@@ -1,7 +1,9 @@
 // Reading the clipboard: GDK's asynchronous read, a chunk at a time, with a cap and a time limit.
 //
 // The read may outlast its reason: the time limit answers `done` while GDK still has the read
-// out, and GDK's callback, whenever it comes, only ends it.
+// out, and GDK's callback, whenever it comes, only ends it. A read whose owner has not answered
+// by then is ended in GDK too (x11_end_waiting_selection_read): its owner may have quit, and the
+// read would otherwise take the answer meant for the next one of the same type.
 
 #include "platform/gtk/clipboard_read.hpp"
 
@@ -10,6 +12,7 @@
 
 #include "base/guard.hpp"
 #include "platform/gtk/owned.hpp"
+#include "platform/gtk/x11.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -17,16 +20,20 @@ namespace {
 constexpr gsize kChunk = gsize{1} << 20;
 
 struct Read {
-  Read(std::function<void(std::optional<Bytes>)> then, std::size_t most)
-      : done(std::move(then)), cap(most) {}
+  Read(GdkClipboard* from, std::string as, std::function<void(std::optional<Bytes>)> then,
+       std::size_t most)
+      : clipboard(take_ref(from)), type(std::move(as)), done(std::move(then)), cap(most) {}
   ~Read() {
     if (timer != 0) g_source_remove(timer);
   }
   Read(const Read&) = delete;
   Read& operator=(const Read&) = delete;
 
+  Owned<GdkClipboard> clipboard;
+  std::string type;
   std::function<void(std::optional<Bytes>)> done;
   std::size_t cap;
+  bool opened = false;  // the owner has answered
   Owned<GCancellable> cancellable{g_cancellable_new()};
   Owned<GInputStream> stream;
   Bytes bytes;
@@ -74,6 +81,7 @@ void on_opened(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Read> read(static_cast<Read*>(data));
   guarded("a clipboard read", [&] {
     g_autoptr(GError) error = nullptr;
+    read->opened = true;
     read->stream.reset(gdk_clipboard_read_finish(GDK_CLIPBOARD(source), result, nullptr, &error));
     if (read->stream == nullptr || !read->done) return answer(*read, std::nullopt);
     read_more(std::move(read));
@@ -85,7 +93,7 @@ void on_opened(GObject* source, GAsyncResult* result, gpointer data) {
 void read_clipboard(GdkClipboard* clipboard, const std::string& type, std::size_t cap,
                     std::chrono::milliseconds timeout,
                     std::function<void(std::optional<Bytes>)> done) {
-  auto* read = new Read(std::move(done), cap);
+  auto* read = new Read(clipboard, type, std::move(done), cap);
   // The read owns itself and lives until GDK's callback; the timer only answers early, and goes
   // with the read at the latest.
   read->timer = g_timeout_add(
@@ -93,7 +101,13 @@ void read_clipboard(GdkClipboard* clipboard, const std::string& type, std::size_
       +[](gpointer data) -> gboolean {
         auto* late = static_cast<Read*>(data);
         late->timer = 0;
-        guarded("a clipboard read's time limit", [&] { answer(*late, std::nullopt); });
+        guarded("a clipboard read's time limit", [&] {
+          answer(*late, std::nullopt);
+          if (!late->opened) {
+            x11_end_waiting_selection_read(gdk_clipboard_get_display(late->clipboard.get()),
+                                           "CLIPBOARD", late->type.c_str());
+          }
+        });
         return G_SOURCE_REMOVE;
       },
       read);

@@ -111,4 +111,23 @@ GdkMonitor* x11_primary_monitor(GdkDisplay* display) {
   return gdk_x11_display_get_primary_monitor(display);
 }
 
+void x11_end_waiting_selection_read(GdkDisplay* display, const char* selection,
+                                    const char* target) {
+  if (!GDK_IS_X11_DISPLAY(display)) return;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  // Reads ask for their answer on the display's leader window: "none", sent there, is the
+  // answer an owner gives when it has nothing.
+  const Window leader = gdk_x11_surface_get_xid(gdk_x11_display_get_default_group(display));
+  XEvent event{};
+  event.xselection.type = SelectionNotify;
+  event.xselection.display = xdisplay;
+  event.xselection.requestor = leader;
+  event.xselection.selection = gdk_x11_get_xatom_by_name_for_display(display, selection);
+  event.xselection.target = gdk_x11_get_xatom_by_name_for_display(display, target);
+  event.xselection.property = None;
+  event.xselection.time = CurrentTime;
+  XSendEvent(xdisplay, leader, False, NoEventMask, &event);
+  XFlush(xdisplay);
+}
+
 }  // namespace morva::platform::gtk

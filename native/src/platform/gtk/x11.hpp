@@ -29,4 +29,11 @@ std::optional<GdkRectangle> x11_work_area(GdkMonitor* monitor);
 // The monitor the desktop calls primary; null when it names none.
 GdkMonitor* x11_primary_monitor(GdkDisplay* display);
 
+// Ends this program's oldest read of `selection` as `target` that still waits for the owner's
+// answer, as if the owner had none to give. GDK hands each answer to the oldest read still
+// waiting for the same selection and target, whoever's answer it is: a read whose owner quit
+// without answering would take the next answer meant for another read, and that read would wait
+// forever (the engine's own reads among them, which hold up the page while they wait).
+void x11_end_waiting_selection_read(GdkDisplay* display, const char* selection, const char* target);
+
 }  // namespace morva::platform::gtk
