@@ -81,6 +81,7 @@ class App final : public platform::EventSink, public services::Shell {
   App(AppBuilder builder, AppManifest manifest, platform::Platform& platform);
   std::expected<void, std::string> register_builtin_services();
   std::expected<void, std::string> create_window(const WindowSettings& settings);
+  // The page's hooks (page_hooks.cpp).
   platform::PageHooks page_hooks(const WindowSettings& settings, const std::string& origin);
   void add_web_view_answers(platform::PageHooks& hooks, const std::string& label);
   void add_reconnect(platform::PageHooks& hooks, const std::string& label);

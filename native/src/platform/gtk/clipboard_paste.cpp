@@ -120,8 +120,7 @@ void on_document(WebKitWebView* view, std::string, JSCValue* answer) {
   paste_for_document(view, document);
 }
 
-void on_paste_item(GSimpleAction*, GVariant*, gpointer data) {
-  auto* view = static_cast<WeakRef<WebKitWebView>*>(data);
+void on_paste_item(GSimpleAction*, GVariant*, WeakRef<WebKitWebView>* view) {
   guarded("the context menu's Paste", [&] {
     if (const Owned<WebKitWebView> alive = view->get()) paste_into(alive.get());
   });
@@ -154,8 +153,8 @@ void take_paste_item(WebKitWebView* view, WebKitContextMenu* menu) {
     GAction* engines = webkit_context_menu_item_get_gaction(item);
     const Owned<GSimpleAction> action(g_simple_action_new("morva-paste", nullptr));
     g_simple_action_set_enabled(action.get(), engines == nullptr || g_action_get_enabled(engines));
-    connect_owned(action.get(), "activate", G_CALLBACK(on_paste_item),
-                  std::make_unique<WeakRef<WebKitWebView>>(view));
+    connect_owned<on_paste_item>(action.get(), "activate",
+                                 std::make_unique<WeakRef<WebKitWebView>>(view));
     webkit_context_menu_remove(menu, item);
     webkit_context_menu_insert(
         menu,

@@ -8,12 +8,12 @@
 #include "platform/clipboard.hpp"
 #include "platform/gtk/clipboard_copy.hpp"
 #include "platform/gtk/clipboard_paste.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
 
-void on_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
-  auto* page = static_cast<GtkPage*>(data);
+void on_message(WebKitUserContentManager*, JSCValue* value, GtkPage* page) {
   guarded("a clipboard message", [&] {
     WebKitWebView* view = page->view();
     // Only the world posts here, and it keeps its messages under kMaxClipboardMessageLength.
@@ -43,7 +43,7 @@ void add_clipboard_world(WebKitUserContentManager* content, GtkPage* page) {
   webkit_user_content_manager_register_script_message_handler(content, handler.c_str(),
                                                               world.c_str());
   const std::string signal = "script-message-received::" + handler;
-  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), page);
+  connect<on_message>(content, signal.c_str(), page);
 }
 
 }  // namespace morva::platform::gtk

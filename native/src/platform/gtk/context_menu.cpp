@@ -96,8 +96,7 @@ struct OpenInBrowser {
   Sender sender;
 };
 
-void on_open_in_browser(GSimpleAction*, GVariant*, gpointer data) {
-  auto* choice = static_cast<OpenInBrowser*>(data);
+void on_open_in_browser(GSimpleAction*, GVariant*, OpenInBrowser* choice) {
   guarded("opening a link in the browser", [&] {
     const auto view = choice->view.get();
     if (view == nullptr) return;
@@ -109,8 +108,8 @@ void on_open_in_browser(GSimpleAction*, GVariant*, gpointer data) {
 void add_open_in_browser(WebKitWebView* view, WebKitContextMenu* menu, const std::string& link,
                          const Sender& sender) {
   const Owned<GSimpleAction> action(g_simple_action_new("open-link-in-browser", nullptr));
-  connect_owned(action.get(), "activate", G_CALLBACK(on_open_in_browser),
-                std::make_unique<OpenInBrowser>(view, link, sender));
+  connect_owned<on_open_in_browser>(action.get(), "activate",
+                                    std::make_unique<OpenInBrowser>(view, link, sender));
   const std::string label(kOpenLinkInBrowserLabel);
   webkit_context_menu_insert(
       menu,
@@ -122,8 +121,7 @@ void add_open_in_browser(WebKitWebView* view, WebKitContextMenu* menu, const std
 }  // namespace
 
 gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit,
-                         gpointer data) {
-  auto* page = static_cast<GtkPage*>(data);
+                         GtkPage* page) {
   guarded("a context menu", [&] {
     const auto& hooks = page->hooks();
     if (hooks.keeps_context_menu_item) filter(menu, hooks.keeps_context_menu_item);

@@ -4,9 +4,11 @@
 
 namespace morva::platform::gtk {
 
+class GtkPage;
+
 // The "context-menu" handler: takes out of the engine's menu the items the page's hooks refuse,
-// then lets the engine show the rest. `data` is the view's GtkPage.
+// then lets the engine show the rest.
 gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit,
-                         gpointer data);
+                         GtkPage* page);
 
 }  // namespace morva::platform::gtk

@@ -259,11 +259,11 @@ void take_drags(WebKitWebView* view) {
     std::unique_ptr<DragState> state(static_cast<DragState*>(data));
     guarded("a drag's end", [&] { forget(*state); });
   });
-  g_signal_connect(target, "accept", G_CALLBACK(on_accept), nullptr);
-  g_signal_connect(target, "drag-enter", G_CALLBACK(on_drag_enter), nullptr);
-  g_signal_connect(target, "drag-motion", G_CALLBACK(on_drag_motion), nullptr);
-  g_signal_connect(target, "drag-leave", G_CALLBACK(on_drag_leave), nullptr);
-  g_signal_connect(target, "drop", G_CALLBACK(on_drop), nullptr);
+  connect<on_accept>(target, "accept");
+  connect<on_drag_enter>(target, "drag-enter");
+  connect<on_drag_motion>(target, "drag-motion");
+  connect<on_drag_leave>(target, "drag-leave");
+  connect<on_drop>(target, "drop");
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
   detach_engine_drop_targets(view);
   gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(target));

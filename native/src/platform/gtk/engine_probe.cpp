@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/guard.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -40,7 +41,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 
 void probe_engine_features(WebKitWebView* view) {
   if (learnt) return;
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  connect<on_load_changed>(view, "load-changed");
 }
 
 std::optional<EngineFeatures> engine_features() { return learnt; }

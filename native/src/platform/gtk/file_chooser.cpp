@@ -33,9 +33,9 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
   return paths;
 }
 
-void on_response(GtkNativeDialog*, int response, gpointer data) {
+void on_response(GtkNativeDialog*, int response, OpenDialog* answered) {
   // The dialog answers once: what it held goes with the answer.
-  const std::unique_ptr<OpenDialog> open(static_cast<OpenDialog*>(data));
+  const std::unique_ptr<OpenDialog> open(answered);
   guarded(
       "a file dialog's answer",
       [&] {
@@ -80,7 +80,7 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
         // Held until the dialog answers (on_response).
         auto open = std::make_unique<OpenDialog>(
             OpenDialog{Owned<GtkFileChooserNative>(dialog), take_ref(request)});
-        g_signal_connect(dialog, "response", G_CALLBACK(on_response), open.release());
+        connect<on_response>(GTK_NATIVE_DIALOG(dialog), "response", open.release());
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
       },
       [&] { webkit_file_chooser_request_cancel(request); });
@@ -90,7 +90,7 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
 }  // namespace
 
 void answer_file_requests(WebKitWebView* view) {
-  g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
+  connect<on_run_file_chooser>(view, "run-file-chooser");
 }
 
 }  // namespace morva::platform::gtk

@@ -25,8 +25,8 @@ struct Waiter {
   }
 };
 
-void on_after_paint(GdkFrameClock* clock, gpointer data) {
-  const auto waiter = *static_cast<std::shared_ptr<Waiter>*>(data);
+void on_after_paint(GdkFrameClock* clock, std::shared_ptr<Waiter>* data) {
+  const auto waiter = *data;
   if (const auto window = waiter->window.get()) {
     // The frame is drawn; it reaches the screen once the display's queue is sent, which would
     // otherwise wait for the loop's next poll, after the work.
@@ -46,8 +46,8 @@ void after_first_frame(GtkWindow* window, std::function<void()> work) {
     waiter->run();
     return;
   }
-  connect_owned(clock, "after-paint", G_CALLBACK(on_after_paint),
-                std::make_unique<std::shared_ptr<Waiter>>(waiter));
+  connect_owned<on_after_paint>(clock, "after-paint",
+                                std::make_unique<std::shared_ptr<Waiter>>(waiter));
   post_to_main_after(kLongestWaitMs, [waiter] { waiter->run(); });
 }
 

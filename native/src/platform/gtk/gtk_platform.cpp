@@ -63,8 +63,8 @@ class GtkPlatform final : public Platform {
   int run(EventSink& sink) override {
     sink_ = &sink;
     routing_.sink = &sink;
-    g_signal_connect(app_, "startup", G_CALLBACK(on_startup), this);
-    g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
+    connect<on_startup>(G_APPLICATION(app_), "startup", this);
+    connect<on_activate>(app_, "activate", this);
     // A session's logout (SIGTERM, SIGHUP) and Ctrl+C in a terminal (SIGINT) end Morva the way
     // Quit does: clean-up once, status 0, the web data written out. One that came while Morva
     // was starting was held until now.
@@ -169,8 +169,7 @@ class GtkPlatform final : public Platform {
     webkit_web_view_load_uri(view, spec.start_url.c_str());
   }
 
-  static void on_activate(GtkApplication*, gpointer data) {
-    auto* self = static_cast<GtkPlatform*>(data);
+  static void on_activate(GtkApplication*, GtkPlatform* self) {
     if (self->activated_) {
       // Started again while running.
       for (GList* w = gtk_application_get_windows(self->app_); w != nullptr; w = w->next) {
@@ -189,8 +188,7 @@ class GtkPlatform final : public Platform {
     guarded("start-up", [&] { self->sink_->on_ready(); });
   }
 
-  static void on_startup(GApplication*, gpointer data) {
-    auto* self = static_cast<GtkPlatform*>(data);
+  static void on_startup(GApplication*, GtkPlatform* self) {
     guarded("installing the menu bar", [&] {
       // Quit ends the loop at once; the Exit handling runs once the loop has stopped.
       self->menu_bar_ = std::make_unique<MenuBar>(self->app_, [self] { self->exit(0); });

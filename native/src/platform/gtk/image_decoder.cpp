@@ -17,8 +17,7 @@ struct SizeCheck {
   bool too_large = false;
 };
 
-void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
-  auto* check = static_cast<SizeCheck*>(data);
+void on_size_prepared(GdkPixbufLoader* loader, int width, int height, SizeCheck* check) {
   check->width = width;
   check->height = height;
   if (width <= 0 || height <= 0 || static_cast<std::uint32_t>(width) > check->max_side ||
@@ -38,7 +37,7 @@ std::string message_of(const GError* error, const char* fallback) {
 std::expected<RgbaImage, std::string> decode_image(const Bytes& encoded, std::uint32_t max_side) {
   Owned<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
   SizeCheck check{max_side};
-  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
+  connect<on_size_prepared>(loader.get(), "size-prepared", &check);
 
   g_autoptr(GError) error = nullptr;
   // In pieces, so that a refused size stops the work early.

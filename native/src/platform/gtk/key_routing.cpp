@@ -57,8 +57,7 @@ struct PageFocus {
   GWeakRef view;
 };
 
-void on_focus_changed(GtkWindow* window, GParamSpec*, gpointer data) {
-  auto* state = static_cast<PageFocus*>(data);
+void on_focus_changed(GtkWindow* window, GParamSpec*, PageFocus* state) {
   guarded("a focus change", [&] {
     GtkWidget* focus = gtk_window_get_focus(window);
     if (focus == nullptr) return;
@@ -91,7 +90,7 @@ void let_pages_see_keys_first(GtkWindow* window) {
   }
   // The window owns the state, and its signal handlers go with it.
   PageFocus* state = attach_owned(window, kFocusKey, std::make_unique<PageFocus>());
-  g_signal_connect(window, "notify::focus-widget", G_CALLBACK(on_focus_changed), state);
+  connect<on_focus_changed>(window, "notify::focus-widget", state);
 }
 
 }  // namespace morva::platform::gtk

@@ -79,13 +79,12 @@ void draw(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer) {
   });
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, GtkWidget* widget) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* widget = static_cast<GtkWidget*>(data);
   guarded("ending the loading screen", [&] {
     const char* uri = webkit_web_view_get_uri(view);
     if (uri == nullptr || !ends_loading_screen(screen_of(widget), uri)) return;
-    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), data);
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), widget);
     const GdkRGBA white = {1, 1, 1, 1};
     webkit_web_view_set_background_color(view, &white);
   });
@@ -108,8 +107,7 @@ void show_through_until_left(GtkWidget* screen_widget, WebKitWebView* view) {
   const GdkRGBA background = {c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, 1};
   webkit_web_view_set_background_color(view, &background);
   // Connected for as long as the screen widget lives.
-  g_signal_connect_object(view, "load-changed", G_CALLBACK(on_load_changed), screen_widget,
-                          GConnectFlags{});
+  connect_object<on_load_changed>(view, "load-changed", screen_widget);
 }
 
 }  // namespace morva::platform::gtk

@@ -11,6 +11,7 @@
 #include "platform/gtk/about_dialog.hpp"
 #include "platform/gtk/clipboard_paste.hpp"
 #include "platform/gtk/menu_entries.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -88,8 +89,7 @@ struct ActionData {
   MenuCommand command;
 };
 
-void on_action(GSimpleAction*, GVariant*, gpointer data) {
-  auto* action = static_cast<ActionData*>(data);
+void on_action(GSimpleAction*, GVariant*, ActionData* action) {
   guarded("a menu command", [&] { action->bar->perform(action->command); });
 }
 
@@ -138,8 +138,8 @@ void MenuBar::add_command_actions(const MenuBarSpec& menu) {
     if (name == nullptr || !entry->page_item.empty()) continue;
     if (g_action_map_lookup_action(G_ACTION_MAP(app_), name) == nullptr) {
       const Owned<GSimpleAction> action(g_simple_action_new(name, nullptr));
-      connect_owned(action.get(), "activate", G_CALLBACK(on_action),
-                    std::make_unique<ActionData>(ActionData{this, entry->command}));
+      connect_owned<on_action>(action.get(), "activate",
+                               std::make_unique<ActionData>(ActionData{this, entry->command}));
       g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action.get()));
     }
   }

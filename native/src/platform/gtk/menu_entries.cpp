@@ -6,15 +6,11 @@
 #include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
-namespace {
-
-struct ActionRecord {
+struct PageActions::ActionRecord {
   PageActions* owner;
   std::string page_item;
   bool check;
 };
-
-}  // namespace
 
 const char* command_action_name(MenuCommand command) {
   switch (command) {
@@ -59,9 +55,9 @@ std::string PageActions::add(const MenuEntry& entry) {
                                                    g_variant_new_boolean(*entry.checked))
                     : g_simple_action_new(name.c_str(), nullptr));
   g_simple_action_set_enabled(action.get(), entry.enabled);
-  connect_owned(action.get(), "activate", G_CALLBACK(on_activate),
-                std::make_unique<ActionRecord>(
-                    ActionRecord{this, entry.page_item, entry.checked.has_value()}));
+  connect_owned<on_activate>(action.get(), "activate",
+                             std::make_unique<ActionRecord>(
+                                 ActionRecord{this, entry.page_item, entry.checked.has_value()}));
   g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action.get()));
   names_.push_back(name);
   return "app." + name;
@@ -77,8 +73,7 @@ void PageActions::clear() {
   names_.clear();
 }
 
-void PageActions::on_activate(GSimpleAction* action, GVariant*, gpointer data) {
-  auto* record = static_cast<ActionRecord*>(data);
+void PageActions::on_activate(GSimpleAction* action, GVariant*, ActionRecord* record) {
   if (record->check) {
     const OwnedVariant state(g_action_get_state(G_ACTION(action)));
     const bool now = !g_variant_get_boolean(state.get());

@@ -30,7 +30,9 @@ class PageActions {
   void clear();
 
  private:
-  static void on_activate(GSimpleAction* action, GVariant*, gpointer data);
+  // What one action reports when it is activated.
+  struct ActionRecord;
+  static void on_activate(GSimpleAction* action, GVariant*, ActionRecord* record);
 
   GtkApplication* app_;
   std::string prefix_;

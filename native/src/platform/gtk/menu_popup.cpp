@@ -32,7 +32,7 @@ void forget(GtkWidget* popover) {
   gtk_widget_unparent(gone.get());
 }
 
-void on_closed(GtkPopover* popover, gpointer) {
+void on_closed(GtkWidget* popover, gpointer) {
   // Chosen items are activated after the popover closes: the actions stay until the next popup.
   g_idle_add_full(
       G_PRIORITY_DEFAULT_IDLE,
@@ -46,7 +46,7 @@ void on_closed(GtkPopover* popover, gpointer) {
 
 // The anchor is going with its window. A child left on a parent that is finalised keeps a
 // pointer to it, so the popover leaves first.
-void on_anchor_destroyed(GtkWidget*, gpointer popover) { forget(static_cast<GtkWidget*>(popover)); }
+void on_anchor_destroyed(GtkWidget*, GtkWidget* popover) { forget(popover); }
 
 }  // namespace
 
@@ -86,10 +86,9 @@ void popup_menu(GtkApplication* app, GtkWindow* window, const MenuPopupSpec& men
   }
   const GdkRectangle rect{static_cast<int>(at.x), static_cast<int>(at.y), 1, 1};
   gtk_popover_set_pointing_to(GTK_POPOVER(popover), &rect);
-  g_signal_connect(popover, "closed", G_CALLBACK(on_closed), nullptr);
+  connect<on_closed>(popover, "closed");
   // Disconnected by itself once the popover is finalised.
-  g_signal_connect_object(anchor, "destroy", G_CALLBACK(on_anchor_destroyed), popover,
-                          GConnectFlags{});
+  connect_object<on_anchor_destroyed>(anchor, "destroy", popover);
   s.popover = take_ref(popover);
   gtk_popover_popup(GTK_POPOVER(popover));
 }

@@ -150,12 +150,12 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
 }  // namespace
 
 void answer_navigation(WebKitWebView* view) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  connect<on_decide_policy>(view, "decide-policy");
+  connect<on_create>(view, "create");
 }
 
 void answer_downloads(WebKitNetworkSession* session) {
-  g_signal_connect(session, "download-started", G_CALLBACK(on_download_started), nullptr);
+  connect<on_download_started>(session, "download-started");
 }
 
 }  // namespace morva::platform::gtk

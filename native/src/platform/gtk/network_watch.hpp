@@ -18,7 +18,7 @@ class NetworkWatch {
   NetworkWatch& operator=(const NetworkWatch&) = delete;
 
  private:
-  static void on_changed(GNetworkMonitor*, gboolean available, gpointer data);
+  static void on_changed(GNetworkMonitor*, gboolean available, NetworkWatch* self);
 
   Owned<GNetworkMonitor> monitor_;
   std::function<void()> on_back_;

@@ -33,7 +33,7 @@ void on_page_closed(WebKitNotification* notification, gpointer);
 struct ShownNotification {
   ShownNotification(WebKitNotification* shown, GtkWidget* shown_in)
       : notification(take_ref(shown)),
-        closed_handler(g_signal_connect(shown, "closed", G_CALLBACK(on_page_closed), nullptr)),
+        closed_handler(connect<on_page_closed>(shown, "closed")),
         view(shown_in) {}
   ~ShownNotification() { g_signal_handler_disconnect(notification.get(), closed_handler); }
   ShownNotification(const ShownNotification&) = delete;
@@ -276,7 +276,7 @@ void allow_notifications(WebKitWebContext* context, const std::vector<std::strin
 }
 
 void show_notifications(WebKitWebView* view) {
-  g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), nullptr);
+  connect<on_show_notification>(view, "show-notification");
 }
 
 void withdraw_notifications() {

@@ -5,8 +5,11 @@
 
 #include <glib-object.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <type_traits>
 
 namespace morva::platform::gtk {
 
@@ -78,15 +81,62 @@ T* attach_object(gpointer object, const char* key, Owned<T> value) {
   return held;
 }
 
-// Connects `handler` to `signal` of `instance` with `data` as its user data, which the
-// connection owns: it is destroyed when the handler is disconnected or the instance goes.
-template <class T>
-gulong connect_owned(gpointer instance, const char* signal, GCallback handler,
-                     std::unique_ptr<T> data) {
+namespace detail {
+
+template <class F>
+struct HandlerTraits;
+template <class R, class... A>
+struct HandlerTraits<R (*)(A...)> {
+  static constexpr std::size_t kCount = sizeof...(A);
+  static_assert(kCount >= 2, "a signal handler takes its instance first and its user data last");
+  using Instance = std::tuple_element_t<0, std::tuple<A...>>;
+  using Data = std::tuple_element_t<kCount - 1, std::tuple<A...>>;
+};
+
+// A handler that does not fit what it is connected to does not compile.
+template <auto Handler, class Instance, class Data>
+constexpr void check_handler() {
+  using Traits = HandlerTraits<decltype(Handler)>;
+  static_assert(std::is_convertible_v<Instance*, typename Traits::Instance>,
+                "the handler takes another type of instance");
+  static_assert(std::is_same_v<typename Traits::Data, Data*>,
+                "the handler takes user data of another type");
+}
+
+template <auto Handler>
+GCallback callback() {
+  return reinterpret_cast<GCallback>(Handler);
+}
+
+}  // namespace detail
+
+// Connects `Handler` to `signal` of `instance`. The handler's first parameter is the instance
+// and its last the user data, typed: `data`'s type, or gpointer when it is connected without.
+// The data is not the connection's: it must outlive the instance (or be disconnected first).
+template <auto Handler, class Instance, class Data = void>
+gulong connect(Instance* instance, const char* signal, Data* data = nullptr) {
+  detail::check_handler<Handler, Instance, Data>();
+  return g_signal_connect(instance, signal, detail::callback<Handler>(), data);
+}
+
+// As connect(), with `data` owned by the connection: it is destroyed when the handler is
+// disconnected or the instance goes.
+template <auto Handler, class Instance, class T>
+gulong connect_owned(Instance* instance, const char* signal, std::unique_ptr<T> data) {
+  detail::check_handler<Handler, Instance, T>();
   return g_signal_connect_data(
-      instance, signal, handler, data.release(),
+      instance, signal, detail::callback<Handler>(), data.release(),
       +[](gpointer held, GClosure*) { std::default_delete<T>()(static_cast<T*>(held)); },
       GConnectFlags{});
+}
+
+// As connect(), with the GObject `object` as the user data, held weakly: the handler is
+// disconnected when `object` goes.
+template <auto Handler, class Instance, class Object>
+gulong connect_object(Instance* instance, const char* signal, Object* object) {
+  detail::check_handler<Handler, Instance, Object>();
+  return g_signal_connect_object(instance, signal, detail::callback<Handler>(), object,
+                                 GConnectFlags{});
 }
 
 // A reference that never keeps its object alive and reads empty once the object is finalised:

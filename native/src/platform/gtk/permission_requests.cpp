@@ -42,8 +42,7 @@ struct PendingPrompt {
   Owned<WebKitPermissionRequest> request;
 };
 
-void on_prompt_response(GtkDialog* dialog, int response, gpointer data) {
-  auto* pending = static_cast<PendingPrompt*>(data);
+void on_prompt_response(GtkWidget* dialog, int response, PendingPrompt* pending) {
   guarded("a permission prompt's answer", [&] {
     if (response == GTK_RESPONSE_ACCEPT) {
       webkit_permission_request_allow(pending->request.get());
@@ -70,8 +69,8 @@ void ask_user(WebKitWebView* view, WebKitPermissionRequest* request,
 
   // An unanswered request is denied when its last reference goes, so a prompt that dies with its
   // window denies.
-  connect_owned(dialog, "response", G_CALLBACK(on_prompt_response),
-                std::make_unique<PendingPrompt>(PendingPrompt{take_ref(request)}));
+  connect_owned<on_prompt_response>(
+      dialog, "response", std::make_unique<PendingPrompt>(PendingPrompt{take_ref(request)}));
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
@@ -147,8 +146,8 @@ gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQue
 }  // namespace
 
 void answer_permissions(WebKitWebView* view) {
-  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
-  g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), nullptr);
+  connect<on_permission_request>(view, "permission-request");
+  connect<on_query_permission_state>(view, "query-permission-state");
 }
 
 }  // namespace morva::platform::gtk

@@ -2,6 +2,7 @@
 
 #include "base/guard.hpp"
 #include "platform/gtk/gtk_page.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -17,7 +18,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 }  // namespace
 
 void watch_process_end(WebKitWebView* view) {
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  connect<on_web_process_terminated>(view, "web-process-terminated");
 }
 
 }  // namespace morva::platform::gtk

@@ -5,6 +5,7 @@
 
 #include "base/guard.hpp"
 #include "platform/gtk/gtk_page.hpp"
+#include "platform/gtk/owned.hpp"
 
 namespace morva::platform::gtk {
 namespace {
@@ -57,7 +58,7 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
 }  // namespace
 
 void answer_script_dialogs(WebKitWebView* view) {
-  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+  connect<on_script_dialog>(view, "script-dialog");
 }
 
 }  // namespace morva::platform::gtk

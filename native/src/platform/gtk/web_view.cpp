@@ -47,16 +47,14 @@ IpcMessage read_message(JSCValue* value, const GtkPage& page, std::size_t limit)
   return message;
 }
 
-void on_ipc_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
-  auto* page = static_cast<GtkPage*>(data);
+void on_ipc_message(WebKitUserContentManager*, JSCValue* value, GtkPage* page) {
   guarded("an ipc message", [&] {
     page->hooks().on_ipc_message(page->shared_from_this(),
                                  read_message(value, *page, kMaxMessageLength));
   });
 }
 
-void on_badge_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
-  auto* page = static_cast<GtkPage*>(data);
+void on_badge_message(WebKitUserContentManager*, JSCValue* value, GtkPage* page) {
   guarded("a badge message", [&] {
     page->hooks().on_badge_message(read_message(value, *page, kMaxBadgeMessageLength));
   });
@@ -65,8 +63,7 @@ void on_badge_message(WebKitUserContentManager*, JSCValue* value, gpointer data)
 // A navigation that fails leaves the page that was showing (the loading screen) in place instead
 // of WebKit's own error page.
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GError*,
-                        gpointer data) {
-  auto* page = static_cast<GtkPage*>(data);
+                        GtkPage* page) {
   guarded("a failed load", [&] {
     if (page->hooks().on_load_failed && failing_uri != nullptr)
       page->hooks().on_load_failed(failing_uri);
@@ -74,9 +71,8 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GErr
   return TRUE;
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, GtkPage* page) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* page = static_cast<GtkPage*>(data);
   guarded("a committed load", [&] {
     const char* uri = webkit_web_view_get_uri(view);
     page->note_commit(uri);
@@ -115,11 +111,11 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
   }
   webkit_user_content_manager_register_script_message_handler(content, "ipc", nullptr);
   // The view keeps its page alive (GtkPage::attach), and the content manager dies with the view.
-  g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_ipc_message), page.get());
+  connect<on_ipc_message>(content, "script-message-received::ipc", page.get());
   if (spec.hooks.on_badge_message) {
     webkit_user_content_manager_register_script_message_handler(content, kBadgeHandler, nullptr);
     const std::string signal = std::string("script-message-received::") + kBadgeHandler;
-    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_badge_message), page.get());
+    connect<on_badge_message>(content, signal.c_str(), page.get());
   }
   add_clipboard_world(content, page.get());
 
@@ -137,9 +133,9 @@ WebKitWebView* create_web_view(const WindowSpec& spec, const std::shared_ptr<Gtk
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
                                    "user-content-manager", content, "settings", settings, nullptr));
   GtkPage::attach(page, view);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), page.get());
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), page.get());
-  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), page.get());
+  connect<on_load_failed>(view, "load-failed", page.get());
+  connect<on_load_changed>(view, "load-changed", page.get());
+  connect<on_context_menu>(view, "context-menu", page.get());
   // The page's own questions, each carried to its hooks. The document's title is not watched:
   // the window keeps its own.
   answer_navigation(view);

@@ -25,20 +25,17 @@ struct WindowRecord {
   bool sized = false;
 };
 
-gboolean on_close_request(GtkWindow*, gpointer data) {
-  auto* record = static_cast<WindowRecord*>(data);
+gboolean on_close_request(GtkWindow*, WindowRecord* record) {
   bool keep_open = false;
   guarded("a close request", [&] { keep_open = record->sink->on_close_requested(record->label); });
   return keep_open ? TRUE : FALSE;
 }
 
-void on_destroy(GtkWidget*, gpointer data) {
-  auto* record = static_cast<WindowRecord*>(data);
+void on_destroy(GtkWidget*, WindowRecord* record) {
   guarded("a window's end", [&] { record->sink->on_window_destroyed(record->label); });
 }
 
-void on_realize(GtkWidget* widget, gpointer data) {
-  auto* record = static_cast<WindowRecord*>(data);
+void on_realize(GtkWidget* widget, WindowRecord* record) {
   // Once: after that the size is the user's. Before centring, which needs the whole size.
   if (!record->sized) {
     record->sized = true;
@@ -89,9 +86,9 @@ GtkWindow* create_window(GtkApplication* app, const WindowSpec& spec, EventSink&
                    static_cast<int>(s.height)});
   // Owned by the close-request connection, which lasts as long as the window, as do the other two.
   WindowRecord* record = owned_record.get();
-  connect_owned(window, "close-request", G_CALLBACK(on_close_request), std::move(owned_record));
-  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), record);
-  g_signal_connect(window, "realize", G_CALLBACK(on_realize), record);
+  connect_owned<on_close_request>(window, "close-request", std::move(owned_record));
+  connect<on_destroy>(GTK_WIDGET(window), "destroy", record);
+  connect<on_realize>(GTK_WIDGET(window), "realize", record);
   return window;
 }
 
