@@ -73,11 +73,12 @@ ColourArguments colour_arguments(std::string_view inner) {
   return out;
 }
 
-// One of red, green and blue: 0 to 255, or a percentage.
+// One of red, green and blue: 0 to 255, or a percentage of 255. Scaled as 255 / 100 rather than
+// by 2.55, which is just under 2.55 in binary and would round 50% down to 127.
 std::optional<double> channel_value(std::string_view text) {
   const auto d = dimension(text);
   if (!d || (!d->second.empty() && d->second != "%")) return std::nullopt;
-  return d->second == "%" ? d->first * 2.55 : d->first;
+  return d->second == "%" ? d->first * 255 / 100 : d->first;
 }
 
 // rgb( … ) or rgba( … ), in lower case.
