@@ -77,6 +77,8 @@ TEST(LoadingScreen, TheBackgroundIsTheCanvasColour) {
       {"six digits", page("html { background-color: #0a0b0c; }"), Colour{10, 11, 12, 1}},
       {"rgb()", page("html { background: rgb(1, 2, 3); }"), Colour{1, 2, 3, 1}},
       {"rgb() with spaces", page("html { background: rgb(1 2 3 / 100%); }"), Colour{1, 2, 3, 1}},
+      {"rgb() in percentages, halves rounded up", page("html { background: rgb(50% 90% 10%); }"),
+       Colour{128, 230, 26, 1}},
       {"a name", page("html { background: navy; }"), Colour{0, 0, 0x80, 1}},
       {"half transparent, over the engine's white", page("html { background: rgba(0, 0, 0, .5); }"),
        Colour{128, 128, 128, 1}},
