@@ -58,10 +58,19 @@ def show_menu(app, x, y):
 
 
 def choose_first(app, wid, shot):
-    """Clicks the menu's first line of text."""
+    """Clicks the menu's first line of text, and waits until the menu has closed: a click that
+    chose the item closes it. On a busy machine a click may reach a menu that does not take it
+    yet, which then stays open; a person would click again."""
     first = text_bands(*shot)[0]
-    app.x("xdotool", "mousemove", "--window", wid, str(shot[0] // 2),
-          str((first[0] + first[1]) // 2), "click", "1")
+    for attempt in range(3):
+        app.x("xdotool", "mousemove", "--window", wid, str(shot[0] // 2),
+              str((first[0] + first[1]) // 2), "click", "1")
+        try:
+            wait_for(lambda: wid not in popups(app), timeout=8, what="the menu to close")
+            return
+        except TimeoutError:
+            if attempt == 2:
+                raise
 
 
 def text_bands(width, height, raw):
