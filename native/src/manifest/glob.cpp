@@ -1,5 +1,7 @@
 #include "manifest/glob.hpp"
 
+#include "base/try.hpp"
+
 namespace morva {
 namespace {
 
@@ -53,61 +55,59 @@ std::string invalid(std::string_view pattern, std::string_view why) {
 
 }  // namespace
 
+std::expected<Glob::Read, std::string> Glob::read_stars(std::u32string_view p, std::size_t at,
+                                                        std::string_view pattern) {
+  const std::size_t n = p.size();
+  std::size_t run = 0;
+  while (at + run < n && p[at + run] == U'*') ++run;
+  if (run >= 3) return std::unexpected(invalid(pattern, "three or more `*` in a row"));
+  const std::size_t after = at + run;
+  if (run == 1) return Read{Token{Token::Kind::kAnyRun}, after};
+  const bool at_start = at == 0 || p[at - 1] == U'/';
+  if (!at_start || (after < n && p[after] != U'/')) {
+    return std::unexpected(invalid(pattern, "`**` must be a whole component"));
+  }
+  // "**/" swallows its separator so that it can also stand for no component at all.
+  if (after < n) return Read{Token{Token::Kind::kAnyDirs}, after + 1};
+  return Read{Token{Token::Kind::kAnyDeep}, after};
+}
+
+std::expected<Glob::Read, std::string> Glob::read_class(std::u32string_view p, std::size_t at,
+                                                        std::string_view pattern) {
+  const std::size_t n = p.size();
+  Token token{Token::Kind::kClass};
+  std::size_t j = at + 1;
+  if (j < n && p[j] == U'!') {
+    token.negated = true;
+    ++j;
+  }
+  bool first = true;
+  while (j < n && (first || p[j] != U']')) {
+    first = false;
+    if (j + 2 < n && p[j + 1] == U'-' && p[j + 2] != U']') {
+      token.ranges.push_back({p[j], p[j + 2]});
+      j += 3;
+    } else {
+      token.ranges.push_back({p[j], p[j]});
+      ++j;
+    }
+  }
+  if (j >= n) return std::unexpected(invalid(pattern, "unclosed `[`"));
+  return Read{std::move(token), j + 1};
+}
+
 std::expected<Glob, std::string> Glob::parse(std::string_view pattern) {
   const std::u32string p = decode(pattern);
-  const std::size_t n = p.size();
   std::vector<Token> tokens;
   std::size_t i = 0;
-  while (i < n) {
+  while (i < p.size()) {
     const char32_t c = p[i];
-    if (c == U'*') {
-      std::size_t run = 0;
-      while (i + run < n && p[i + run] == U'*') ++run;
-      if (run >= 3) return std::unexpected(invalid(pattern, "three or more `*` in a row"));
-      const bool at_start = i == 0 || p[i - 1] == U'/';
-      const std::size_t after = i + run;
-      if (run == 2) {
-        if (!at_start || (after < n && p[after] != U'/')) {
-          return std::unexpected(invalid(pattern, "`**` must be a whole component"));
-        }
-        if (after < n) {
-          // "**/" swallows its separator so that it can also stand for no component at all.
-          tokens.push_back(Token{Token::Kind::kAnyDirs});
-          i = after + 1;
-          continue;
-        }
-        tokens.push_back(Token{Token::Kind::kAnyDeep});
-        i = after;
-        continue;
-      }
-      tokens.push_back(Token{Token::Kind::kAnyRun});
-      i = after;
-    } else if (c == U'?') {
-      tokens.push_back(Token{Token::Kind::kAnyOne});
-      ++i;
-    } else if (c == U'[') {
-      Token token{Token::Kind::kClass};
-      std::size_t j = i + 1;
-      if (j < n && p[j] == U'!') {
-        token.negated = true;
-        ++j;
-      }
-      bool first = true;
-      while (j < n && (first || p[j] != U']')) {
-        first = false;
-        if (j + 2 < n && p[j + 1] == U'-' && p[j + 2] != U']') {
-          token.ranges.push_back({p[j], p[j + 2]});
-          j += 3;
-        } else {
-          token.ranges.push_back({p[j], p[j]});
-          ++j;
-        }
-      }
-      if (j >= n) return std::unexpected(invalid(pattern, "unclosed `[`"));
-      tokens.push_back(std::move(token));
-      i = j + 1;
+    if (c == U'*' || c == U'[') {
+      auto read = MORVA_TRY(c == U'*' ? read_stars(p, i, pattern) : read_class(p, i, pattern));
+      tokens.push_back(std::move(read.token));
+      i = read.next;
     } else {
-      tokens.push_back(Token{Token::Kind::kLiteral, c});
+      tokens.push_back(Token{c == U'?' ? Token::Kind::kAnyOne : Token::Kind::kLiteral, c});
       ++i;
     }
   }

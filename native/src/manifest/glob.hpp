@@ -55,6 +55,18 @@ class Glob {
   Glob(std::string pattern, std::vector<Token> tokens)
       : pattern_(std::move(pattern)), tokens_(std::move(tokens)) {}
 
+  // A token read from the decoded pattern `p`, and where reading goes on.
+  struct Read {
+    Token token;
+    std::size_t next;
+  };
+  // The run of `*` at p[at]; `pattern` as written, for the error.
+  static std::expected<Read, std::string> read_stars(std::u32string_view p, std::size_t at,
+                                                     std::string_view pattern);
+  // The class `[…]` at p[at].
+  static std::expected<Read, std::string> read_class(std::u32string_view p, std::size_t at,
+                                                     std::string_view pattern);
+
   struct Options {
     bool path = false;
     bool leading_dot = false;
