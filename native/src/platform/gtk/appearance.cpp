@@ -46,18 +46,22 @@ void on_setting_changed(GDBusConnection*, const char*, const char*, const char*,
 }
 
 void on_bus(GObject*, GAsyncResult* result, gpointer) {
-  GDBusConnection* bus = g_bus_get_finish(result, nullptr);
-  if (bus == nullptr) return;  // no session bus: keep GTK's own default
-  g_dbus_connection_call(bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                         "org.freedesktop.portal.Settings", "Read",
-                         g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
-                         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
-                         on_portal_reply, nullptr);
-  g_dbus_connection_signal_subscribe(
-      bus, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings", "SettingChanged",
-      "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE,
-      on_setting_changed, nullptr, nullptr);
-  // The connection stays open for the life of the process to hear changes.
+  const Owned<GDBusConnection> bus(g_bus_get_finish(result, nullptr));
+  if (!bus) return;  // no session bus: keep GTK's own default
+  g_dbus_connection_call(
+      bus.get(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+      "org.freedesktop.portal.Settings", "Read",
+      g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, on_portal_reply, nullptr);
+  // Changes are heard for the life of the process: the subscription, which holds the connection
+  // open, is never given up.
+  static auto* changes = new BusSubscription();
+  *changes = BusSubscription(
+      bus.get(),
+      g_dbus_connection_signal_subscribe(
+          bus.get(), "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings",
+          "SettingChanged", "/org/freedesktop/portal/desktop", "org.freedesktop.appearance",
+          G_DBUS_SIGNAL_FLAGS_NONE, on_setting_changed, nullptr, nullptr));
 }
 
 }  // namespace

@@ -47,11 +47,12 @@ struct ShownNotification {
 struct DesktopNotifications {
   std::shared_ptr<NotificationRegistry> registry;
   std::map<std::uint64_t, std::unique_ptr<ShownNotification>> live;
-  GDBusConnection* bus = nullptr;  // the application's own connection, once asked for
+  Owned<GDBusConnection> bus;  // the application's own connection, once asked for
+  // The service's signals (closed, clicked, activation tokens), heard from the first call on.
+  BusSubscription service_signals;
   // The desktop's leave to take the focus, which it sends just before reporting a click, by
   // desktop id: without it a desktop may only mark the window as wanting attention.
   std::map<std::uint32_t, std::string> activation_tokens;
-  bool subscribed = false;
   bool reported_missing = false;
 };
 
@@ -78,8 +79,8 @@ void forget(std::uint64_t page_id) {
 
 void withdraw(std::uint32_t desktop_id) {
   auto& n = desktop_notifications();
-  if (n.bus == nullptr) return;
-  g_dbus_connection_call(n.bus, kService, kPath, kInterface, "CloseNotification",
+  if (!n.bus) return;
+  g_dbus_connection_call(n.bus.get(), kService, kPath, kInterface, "CloseNotification",
                          g_variant_new("(u)", desktop_id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
                          nullptr, nullptr, nullptr);
 }
@@ -132,18 +133,16 @@ void on_service_signal(GDBusConnection*, const char*, const char*, const char*, 
 // The session bus the application registered on; nullptr without one.
 GDBusConnection* session_bus() {
   auto& n = desktop_notifications();
-  if (n.bus != nullptr) return n.bus;
+  if (n.bus) return n.bus.get();
   GApplication* app = g_application_get_default();
   GDBusConnection* bus = app != nullptr ? g_application_get_dbus_connection(app) : nullptr;
   if (bus == nullptr) return nullptr;
-  n.bus = G_DBUS_CONNECTION(g_object_ref(bus));
-  if (!n.subscribed) {
-    n.subscribed = true;
-    g_dbus_connection_signal_subscribe(n.bus, kService, kInterface, nullptr, kPath, nullptr,
-                                       G_DBUS_SIGNAL_FLAGS_NONE, on_service_signal, nullptr,
-                                       nullptr);
-  }
-  return n.bus;
+  n.bus = take_ref(bus);
+  n.service_signals =
+      BusSubscription(bus, g_dbus_connection_signal_subscribe(
+                               bus, kService, kInterface, nullptr, kPath, nullptr,
+                               G_DBUS_SIGNAL_FLAGS_NONE, on_service_signal, nullptr, nullptr));
+  return n.bus.get();
 }
 
 // What a call in flight carries: the page notification and, once the service's capabilities are
@@ -281,9 +280,9 @@ void show_notifications(WebKitWebView* view) {
 
 void withdraw_notifications() {
   auto& n = desktop_notifications();
-  if (!n.registry || n.bus == nullptr) return;
+  if (!n.registry || !n.bus) return;
   for (const std::uint32_t desktop_id : n.registry->showing()) withdraw(desktop_id);
-  g_dbus_connection_flush_sync(n.bus, nullptr, nullptr);
+  g_dbus_connection_flush_sync(n.bus.get(), nullptr, nullptr);
 }
 
 }  // namespace morva::platform::gtk

@@ -3,6 +3,7 @@
 // Owned GLib references: a holder gives back what it holds when it goes, so no path forgets an
 // unref and none gives one back twice.
 
+#include <gio/gio.h>
 #include <glib-object.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace morva::platform::gtk {
 
@@ -138,6 +140,30 @@ gulong connect_object(Instance* instance, const char* signal, Object* object) {
   return g_signal_connect_object(instance, signal, detail::callback<Handler>(), object,
                                  GConnectFlags{});
 }
+
+// A subscription to a signal on a bus, given up when its holder goes.
+class BusSubscription {
+ public:
+  BusSubscription() = default;
+  BusSubscription(GDBusConnection* bus, guint id) : bus_(take_ref(bus)), id_(id) {}
+  ~BusSubscription() {
+    if (bus_ && id_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), id_);
+  }
+  BusSubscription(BusSubscription&& other) noexcept
+      : bus_(std::move(other.bus_)), id_(std::exchange(other.id_, 0)) {}
+  BusSubscription& operator=(BusSubscription&& other) noexcept {
+    BusSubscription gone(std::move(*this));
+    bus_ = std::move(other.bus_);
+    id_ = std::exchange(other.id_, 0);
+    return *this;
+  }
+
+  explicit operator bool() const { return id_ != 0; }
+
+ private:
+  Owned<GDBusConnection> bus_;
+  guint id_ = 0;
+};
 
 // A reference that never keeps its object alive and reads empty once the object is finalised:
 // for anything that may go while a callback that names it is still to come.
