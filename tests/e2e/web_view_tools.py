@@ -2,7 +2,6 @@
 windows it opens over the main one, a silent microphone for it to find, and a drag of files."""
 
 import ctypes
-import ctypes.util
 import http.server
 import os
 import shutil
@@ -14,6 +13,7 @@ import time
 from pathlib import Path
 
 from harness import wait_for
+from x11_lib import load as load_xlib
 
 # What a test page starts with, to tell the stand-in server what it saw.
 REPORT = "const report = (r) => fetch('/report', {method: 'POST', body: JSON.stringify(r)});"
@@ -259,33 +259,6 @@ class _Event(ctypes.Union):
 _CLIENT_MESSAGE, _SELECTION_REQUEST, _SELECTION_NOTIFY = 33, 30, 31
 
 
-def _xlib():
-    x = ctypes.CDLL(ctypes.util.find_library("X11"))
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XDefaultRootWindow.restype = ctypes.c_ulong
-    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x.XCreateSimpleWindow.restype = ctypes.c_ulong
-    x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
-        [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
-    x.XInternAtom.restype = ctypes.c_ulong
-    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
-                                     ctypes.c_ulong]
-    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                             ctypes.c_void_p]
-    x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
-                                  ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_char_p,
-                                  ctypes.c_int]
-    x.XPending.argtypes = [ctypes.c_void_p]
-    x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-    x.XFlush.argtypes = [ctypes.c_void_p]
-    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    return x
-
-
 class Drag:
     """A drag from a source of our own, spoken in the X drag-and-drop protocol (XDND) that a file
     manager or a browser speaks, since xdotool has no way to drag data. It offers one type and
@@ -295,7 +268,7 @@ class Drag:
     VERSION = 5
 
     def __init__(self, display_name, mime_type, data):
-        self.x = _xlib()
+        self.x = load_xlib()
         self.dpy = self.x.XOpenDisplay(display_name.encode())
         if not self.dpy:
             raise RuntimeError(f"cannot open display {display_name}")
