@@ -69,9 +69,7 @@ using AttachedSource = std::unique_ptr<GSource, SourceDestroy>;
 template <class T>
 T* attach_owned(gpointer object, const char* key, std::unique_ptr<T> value) {
   T* held = value.release();
-  g_object_set_data_full(
-      G_OBJECT(object), key, held,
-      +[](gpointer data) { std::default_delete<T>()(static_cast<T*>(data)); });
+  g_object_set_data_full(G_OBJECT(object), key, held, deleter_for<T>());
   return held;
 }
 
